@@ -1,0 +1,4 @@
+#include "chess/tables.h"
+
+void InitChessTables() {
+}

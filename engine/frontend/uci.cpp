@@ -1,0 +1,5 @@
+#include "frontend/uci.h"
+
+int RunEngine(int, char**) {
+    return 0;
+}

@@ -1,0 +1,15 @@
+#include <gtest/gtest.h>
+
+#include "chess/tables.h"
+
+// The global tables are built once for the whole test program, as main does for the engine.
+class TEngineTablesEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { InitChessTables(); }
+};
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new TEngineTablesEnvironment);
+    return RUN_ALL_TESTS();
+}
