@@ -185,6 +185,10 @@ struct TBookCase {
     std::string Sha256; // empty: the file ships with the test data
 };
 
+void PrintTo(const TBookCase& ACase, std::ostream* AStream) {
+    *AStream << ACase.Name;
+}
+
 class PolyglotExpectedLookups : public ::testing::TestWithParam<std::tuple<TBookCase, bool>> { };
 
 TEST_P(PolyglotExpectedLookups, EntriesInFileOrderAndDecodedMoves) {
