@@ -101,6 +101,7 @@ int RunExchange(TExchange& AExchange, int AColor, int ATarget, int AOnTarget, TB
 } // namespace
 
 int TChessBoard::SEE(uint16_t AMoveIndex) const noexcept {
+    if (AMoveIndex >= MoveTableSize) return 0;
     const TMoveRecord& move = MoveTable[AMoveIndex];
     const int target = move.ToSquare;
     const int us = PieceColor(move.Piece);
@@ -123,6 +124,7 @@ int TChessBoard::SEE(uint16_t AMoveIndex) const noexcept {
 }
 
 bool TChessBoard::SEE(uint16_t AMoveIndex, int AThreshold) const noexcept {
+    if (AMoveIndex >= MoveTableSize) return 0 >= AThreshold;
     const TMoveRecord& move = MoveTable[AMoveIndex];
     const int target = move.ToSquare;
     const int us = PieceColor(move.Piece);
@@ -149,6 +151,7 @@ bool TChessBoard::SEE(uint16_t AMoveIndex, int AThreshold) const noexcept {
 
 // The same question after the move has been made: the side to move captures first.
 bool TChessBoard::SEE_PostMove(uint16_t AMoveIndex, int AThreshold) const noexcept {
+    if (AMoveIndex >= MoveTableSize) return 0 >= AThreshold;
     const TMoveRecord& move = MoveTable[AMoveIndex];
     const int target = move.ToSquare;
     const int onTarget = fSquare[target];
