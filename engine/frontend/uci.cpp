@@ -294,18 +294,23 @@ void TUCI::RunBenchCli(int32_t, int32_t) {
 // ---------------------------------------------------------------------------------------------
 // Program entry
 
+int RunCommandLine(TUCI& AEngine, int argc, char** argv, TInputSource& AInput) {
+    if (argc >= 2 && SameTextAscii(argv[1], "bench")) {
+        TTokens Arguments(argv + 1, argv + argc);
+        TUCI::TBenchArguments Bench = TUCI::BenchArguments(Arguments, 1);
+        AEngine.RunBenchCli(Bench.HashMB, Bench.Threads);
+    } else {
+        AEngine.Execute(AInput);
+    }
+    return 0;
+}
+
 int RunEngine(int argc, char** argv) {
     // A GUI that goes away must not kill us in the middle of a write; the write just fails.
     signal(SIGPIPE, SIG_IGN);
     RaiseProcessPriority();
 
     TUCI Engine;
-    if (argc >= 2 && SameTextAscii(argv[1], "bench")) {
-        TTokens Arguments(argv + 1, argv + argc);
-        TUCI::TBenchArguments Bench = TUCI::BenchArguments(Arguments, 1);
-        Engine.RunBenchCli(Bench.HashMB, Bench.Threads);
-    } else {
-        Engine.Execute();
-    }
-    return 0;
+    TFileInput StandardInput(0);
+    return RunCommandLine(Engine, argc, argv, StandardInput);
 }

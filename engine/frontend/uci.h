@@ -150,6 +150,9 @@ private:
 
 // Runs the engine for main: the banner, then the command-line benchmark or the command loop.
 int RunEngine(int argc, char** argv);
+// The part of RunEngine after start-up: "bench [hash] [threads]" (any letter case) runs the
+// benchmark, anything else the command loop over AInput. Returns the process exit code.
+int RunCommandLine(TUCI& AEngine, int argc, char** argv, TInputSource& AInput);
 
 template <typename TOnLine>
 void TLineReader::Feed(const char* AData, size_t ASize, TOnLine&& AOnLine) {
