@@ -1,0 +1,111 @@
+// The table of every move that can occur on a chessboard. A move is its 16-bit index into
+// MoveTable: 0 no move, 1 the null move, 2..5 the four castles, then every pawn, knight, king,
+// rook, bishop and queen move with each possible captured piece and promotion. Making a move only
+// reads its record. Built once by InitMoveTable() (from InitChessTables, after the keys);
+// afterwards only the castling records (2..5), CastlingMoves and the CastlingMask fields change,
+// when a position with another castling setup is set up, so no position may be set up while a
+// search reads the table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "chess/types.h"
+
+constexpr int MoveTableSize = 45358;
+
+struct TMoveRecord {
+    uint16_t Index = 0; // never filled, never read
+    TChessMoveType MoveType = mtBlank;
+    uint8_t FromSquare = 0;
+    uint8_t ToSquare = 0;
+    uint64_t FromTo64 = 0;
+    uint64_t To64 = 0;
+    uint64_t From64 = 0;
+    uint8_t Piece = 0;
+    uint8_t Captured = 0; // for en passant the captured pawn
+    uint8_t PromotedTo = 0; // piece code with colour
+    // Key change of the pieces moved, captured and promoted plus the side key; castling-right
+    // and en-passant keys are applied by make-move itself.
+    uint64_t HashDelta = 0;
+    uint8_t CastlingMask = 0; // rights that survive the move
+    uint16_t mvvLVA = 0;
+    std::string uciString;
+    int16_t MiddlegameScoreDelta = 0;
+    int16_t EndgameScoreDelta = 0;
+    int16_t StageDelta = 0;
+
+    // "0000" when both squares are 0, else from, to and a lower-case promotion letter.
+    [[nodiscard]] std::string AsString() const;
+};
+
+// Geometry of one castle; CastlingMoves[0..3] = White king-side, White queen-side, Black
+// king-side, Black queen-side (move indexes 2..5).
+struct TCastlingMove {
+    // Must be empty: every square from the lowest to the highest of king-from, king-to, rook-from
+    // and rook-to, except king-from and rook-from.
+    uint64_t EmptySquares = 0;
+    // Must not be attacked: king-from to king-to, both included.
+    uint64_t SafeSquares = 0;
+    uint8_t KingFrom = 0;
+    uint8_t KingTo = 0;
+    uint8_t RookFrom = 0;
+    uint8_t RookTo = 0;
+    uint64_t RookFromTo64 = 0;
+    uint64_t KingFromTo64 = 0;
+    uint8_t CastlingMask = 0;
+    int16_t MiddlegameScoreDelta = 0;
+    int16_t EndgameScoreDelta = 0;
+};
+
+// Sized to MoveTableSize by InitMoveTable(); MoveTable.size() is the number of records.
+extern std::vector<TMoveRecord> MoveTable;
+extern TCastlingMove CastlingMoves[4];
+
+// Lookup arrays: the index of a move from its parts, 0 where no such move exists. Castling is
+// not here: it is always indexes 2..5.
+extern uint16_t WhitePawnMoveIndex[64]; // [to]
+extern uint16_t BlackPawnMoveIndex[64];
+extern uint16_t WhiteDoublePawnMoveIndex[64]; // [to]
+extern uint16_t BlackDoublePawnMoveIndex[64];
+extern uint16_t WhiteKnightMoveIndex[64][64]; // [from][to], quiet moves
+extern uint16_t WhiteBishopMoveIndex[64][64];
+extern uint16_t WhiteRookMoveIndex[64][64];
+extern uint16_t WhiteQueenMoveIndex[64][64];
+extern uint16_t WhiteKingMoveIndex[64][64];
+extern uint16_t BlackKnightMoveIndex[64][64];
+extern uint16_t BlackBishopMoveIndex[64][64];
+extern uint16_t BlackRookMoveIndex[64][64];
+extern uint16_t BlackQueenMoveIndex[64][64];
+extern uint16_t BlackKingMoveIndex[64][64];
+// [from][to][captured piece code]; both colours (the captured piece's colour tells the mover's).
+extern uint16_t PawnCaptureIndex[64][64][16];
+extern uint16_t KnightCaptureIndex[64][64][16];
+extern uint16_t BishopCaptureIndex[64][64][16];
+extern uint16_t RookCaptureIndex[64][64][16];
+extern uint16_t QueenCaptureIndex[64][64][16];
+extern uint16_t KingCaptureIndex[64][64][16];
+// [to][promotion piece code], both colours.
+extern uint16_t PawnPromoteIndex[64][16];
+// [from][to][captured piece code][promotion piece code], both colours.
+extern uint16_t PawnPromoteCaptureIndex[64][64][16][16];
+// [from file][to file]
+extern uint16_t WhiteEnPassantIndex[8][8];
+extern uint16_t BlackEnPassantIndex[8][8];
+
+// Rebuilds CastlingMoves and records 2..5 (key change, mask, move string) for a castling setup
+// given as file letters "A".."H" (either case). Standard setups write castling as e1g1; any other
+// setup as king-takes-own-rook (b1a1). Throws std::invalid_argument for another letter.
+void BuildCastlingMoves(char AQueensideRookFile, char AKingFile, char AKingsideRookFile);
+void BuildCastlingMoves(const TChessCastlingSetup& ASetup);
+
+// Recomputes the CastlingMask of every ordinary record for a setup given as files 0..7: a move
+// leaving or landing on a king's or castling rook's home square removes the matching rights,
+// whichever piece makes it. Throws std::invalid_argument for a file outside 0..7.
+void UpdateCastlingMasks(int AQueensideRookFile, int AKingFile, int AKingsideRookFile);
+void UpdateCastlingMasks(const TChessCastlingSetup& ASetup);
+
+// Builds the table and every lookup array for the standard setup; called once from
+// InitChessTables() after the key tables.
+void InitMoveTable();
