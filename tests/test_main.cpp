@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "chess/tables.h"
+#include "search/lmr.h"
 
 // The global tables are built once for the whole test program, as main does for the engine.
 class TEngineTablesEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { InitChessTables(); }
+    void SetUp() override {
+        InitChessTables();
+        InitLateMoveReductions();
+    }
 };
 
 int main(int argc, char** argv) {

@@ -1,0 +1,82 @@
+// The transposition table shared by every search thread without a lock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// Bound flags of a stored result.
+enum : uint8_t {
+    hfNone = 0,
+    hfExact = 1,
+    hfUpper = 2,
+    hfLower = 3,
+};
+
+// One slot as its fields read; the table itself keeps slots as two 64-bit words.
+struct TEntry {
+    int16_t Value = 0;
+    uint16_t Move = 0;
+    uint8_t Depth = 0;
+    uint8_t MoveDepth = 0;
+    uint8_t Flags = 0;
+    uint8_t Age = 0;
+    uint64_t KeyXorData = 0;
+};
+
+class THashTable {
+public:
+    // Raises std::runtime_error when the table cannot be allocated.
+    explicit THashTable(int32_t AMegabytes);
+    ~THashTable();
+    THashTable(const THashTable&) = delete;
+    THashTable& operator=(const THashTable&) = delete;
+
+    void Clear() noexcept;
+    void NewSearch() noexcept;
+
+    bool Probe(uint64_t PositionKey, int32_t Ply, int32_t& Score, uint16_t& BestMove,
+        uint8_t& Depth, uint8_t& Flags) const noexcept;
+    void Store(uint64_t PositionKey, int32_t Ply, int32_t AScore, uint16_t BestMove, int32_t Depth,
+        uint8_t Flags) noexcept;
+    void Prefetch(uint64_t AHashValue) const noexcept;
+    [[nodiscard]] bool VerifyEntry(uint64_t PositionKey) const noexcept;
+
+    // Megabytes, truncated. Writing rebuilds and empties the table; a size that cannot be
+    // allocated raises std::runtime_error and leaves the previous table as it was.
+    [[nodiscard]] uint64_t GetSize() const noexcept { return (fSize * SlotBytes) >> 20; }
+    void SetSize(uint64_t AMegabytes);
+    [[nodiscard]] uint8_t GetBuckets() const noexcept { return fBuckets; }
+    void SetBuckets(int32_t ABuckets) noexcept;
+    [[nodiscard]] int64_t GetCount() const noexcept {
+        return fUsed.load(std::memory_order_relaxed);
+    }
+    // Permille of the table taken over by the current search.
+    [[nodiscard]] int32_t GetUtilization() const noexcept;
+
+    [[nodiscard]] uint64_t SlotCount() const noexcept { return fSize; }
+    [[nodiscard]] uint8_t GetAge() const noexcept { return fAge; }
+    // The slot as stored, for inspection; Index below SlotCount().
+    [[nodiscard]] TEntry ReadSlot(uint64_t AIndex) const noexcept;
+
+    static constexpr uint64_t SlotBytes = 16;
+
+private:
+    // Data word first, then the check word (key XOR data), so a torn write shows as a key miss.
+    struct alignas(16) TSlot {
+        std::atomic<uint64_t> Data;
+        std::atomic<uint64_t> Check;
+    };
+    static_assert(sizeof(TSlot) == SlotBytes);
+
+    void UpdateMask() noexcept;
+    [[nodiscard]] uint64_t GroupStart(uint64_t AKey) const noexcept { return AKey & fMask; }
+
+    TSlot* fTable = nullptr;
+    uint64_t fMask = 0;
+    uint64_t fSize = 0;
+    uint8_t fAge = 1;
+    std::atomic<int64_t> fUsed {0};
+    uint8_t fBuckets = 4;
+    // Slots scanned per group: fBuckets, or fSize when the table is smaller than one group.
+    uint8_t fGroupSlots = 4;
+};
