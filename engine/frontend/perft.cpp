@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
-#include <ostream>
 #include <stdexcept>
 
 #include "chess/board.h"
@@ -39,7 +38,7 @@ uint64_t Rate(uint64_t ANodes, int64_t AMilliseconds) {
 
 } // namespace
 
-uint64_t Perft(const std::string& AFEN, int ADepth, bool ADivide, std::ostream& AOutput) {
+uint64_t Perft(const std::string& AFEN, int ADepth, bool ADivide, const TPerftOutput& AOutput) {
     if (ADepth > MaxPerftDepth || ADepth < 0)
         throw std::invalid_argument("perft depth " + std::to_string(ADepth) + " is outside 1 to "
             + std::to_string(MaxPerftDepth));
@@ -67,17 +66,17 @@ uint64_t Perft(const std::string& AFEN, int ADepth, bool ADivide, std::ostream& 
             = Depth < 2 ? 1 : Board->PerftCount(1, Depth - 1, Lists.get(), Undos.get());
         Total += Nodes;
         if (ADivide) {
-            AOutput << PerftMoveText(Move) << ": " << FormatThousands(Nodes) << " = "
-                    << FormatThousands(Rate(Total, Elapsed())) << " nps\n";
+            AOutput(PerftMoveText(Move) + ": " + FormatThousands(Nodes) + " = "
+                + FormatThousands(Rate(Total, Elapsed())) + " nps");
         }
         Board->UnMakeMove(Undos[0]);
     }
     const int64_t Milliseconds = Elapsed();
     if (ADivide) {
-        AOutput << "\nNodes: " << FormatThousands(Total)
-                << ", Time: " << FormatThousands(uint64_t(Milliseconds)) << ".0"
-                << ", NPS: " << FormatThousands(Rate(Total, Milliseconds)) << '\n';
-        AOutput.flush();
+        AOutput("");
+        AOutput("Nodes: " + FormatThousands(Total)
+            + ", Time: " + FormatThousands(uint64_t(Milliseconds))
+            + ".0, NPS: " + FormatThousands(Rate(Total, Milliseconds)));
     }
     return Total;
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
+#include <functional>
 #include <string>
 
 #include "chess/movelist.h"
@@ -17,10 +17,13 @@ struct TPerftPly {
 
 constexpr int MaxPerftDepth = 20;
 
+// Receives the output lines of a perft run, one at a time, without line ends.
+using TPerftOutput = std::function<void(const std::string& ALine)>;
+
 // Counts the leaves below AFEN to ADepth plies (0 counts as 1). With ADivide one line per root
-// move ("e2e4: 13,160 = 1,234,567 nps") and the total ("Nodes: ..., Time: ..., NPS: ...") are
-// written to AOutput. A depth above MaxPerftDepth throws std::invalid_argument.
-uint64_t Perft(const std::string& AFEN, int ADepth, bool ADivide, std::ostream& AOutput);
+// move ("e2e4: 13,160 = 1,234,567 nps"), an empty line and the total ("Nodes: ..., Time: ...,
+// NPS: ...") go to AOutput. A depth above MaxPerftDepth throws std::invalid_argument.
+uint64_t Perft(const std::string& AFEN, int ADepth, bool ADivide, const TPerftOutput& AOutput);
 
 // A whole number grouped in thousands with commas ("#,##0"): 1234567 -> "1,234,567".
 [[nodiscard]] std::string FormatThousands(uint64_t AValue);

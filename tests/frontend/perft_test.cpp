@@ -46,7 +46,7 @@ class PerftSuite : public ::testing::TestWithParam<const char*> { };
 TEST_P(PerftSuite, MatchesReferenceCounts) {
     const std::vector<TPerftCase> Cases = ReadPerftFile(GetParam());
     ASSERT_GE(Cases.size(), 20u) << "perft file not found or empty: " << GetParam();
-    std::ostringstream Sink;
+    const TPerftOutput Sink = [](const std::string&) {};
     for (const TPerftCase& Case : Cases) {
         for (size_t Depth = 1; Depth <= Case.Counts.size(); ++Depth) {
             if (Case.Counts[Depth - 1] > QuickLeafLimit) break;
@@ -67,13 +67,14 @@ INSTANTIATE_TEST_SUITE_P(DataFiles, PerftSuite,
 
 // The divide output: one line per root move with its count, an empty line, then the total.
 TEST(Perft, DivideLinesAndTotal) {
-    std::ostringstream Output;
-    const uint64_t Total = Perft(StartPositionFEN, 2, true, Output);
+    std::vector<std::string> Lines;
+    const uint64_t Total = Perft(
+        StartPositionFEN, 2, true, [&](const std::string& ALine) { Lines.push_back(ALine); });
     EXPECT_EQ(Total, 400u);
-    std::istringstream Lines(Output.str());
-    std::string Line;
+    ASSERT_EQ(Lines.size(), 22u);
     std::vector<std::string> Moves;
-    while (std::getline(Lines, Line) && !Line.empty()) {
+    for (size_t i = 0; i < 20; ++i) {
+        const std::string& Line = Lines[i];
         const size_t Colon = Line.find(": ");
         ASSERT_NE(Colon, std::string::npos) << Line;
         Moves.push_back(Line.substr(0, Colon));
@@ -86,22 +87,23 @@ TEST(Perft, DivideLinesAndTotal) {
     EXPECT_EQ(Moves[8], "a2a4");
     EXPECT_EQ(Moves[16], "b1a3");
     EXPECT_EQ(Moves.back(), "g1h3");
-    ASSERT_TRUE(std::getline(Lines, Line));
-    EXPECT_EQ(Line.rfind("Nodes: 400, Time: ", 0), 0u) << Line;
-    EXPECT_NE(Line.find(".0, NPS: "), std::string::npos) << Line;
+    EXPECT_EQ(Lines[20], "");
+    EXPECT_EQ(Lines[21].rfind("Nodes: 400, Time: ", 0), 0u) << Lines[21];
+    EXPECT_NE(Lines[21].find(".0, NPS: "), std::string::npos) << Lines[21];
 }
 
 // Depth 0 counts like depth 1; promotions are written with their letter.
 TEST(Perft, ShallowDepthsAndPromotionText) {
-    std::ostringstream Output;
-    EXPECT_EQ(Perft("4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", 0, true, Output), 9u);
-    const std::string Text = Output.str();
+    std::string Text;
+    EXPECT_EQ(Perft("4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", 0, true,
+                  [&](const std::string& ALine) { Text += ALine + "\n"; }),
+        9u);
     for (const char* Move : {"b7b8q: 1", "b7b8n: 1", "b7b8b: 1", "b7b8r: 1"})
         EXPECT_NE(Text.find(Move), std::string::npos) << Move << "\n" << Text;
 }
 
 TEST(Perft, RefusesDepthsBeyondItsPlyTable) {
-    std::ostringstream Sink;
+    const TPerftOutput Sink = [](const std::string&) {};
     EXPECT_THROW(Perft(StartPositionFEN, MaxPerftDepth + 1, false, Sink), std::invalid_argument);
     // The deepest allowed depth runs (a stalemate keeps it instant).
     EXPECT_EQ(Perft("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", MaxPerftDepth, false, Sink), 0u);
