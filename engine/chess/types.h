@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,20 +65,34 @@ enum : uint16_t {
     BlackCastleQueensideMove = 5,
 };
 
-[[nodiscard]] constexpr int FileOf(int ASquare) noexcept { return ASquare & 7; }
-[[nodiscard]] constexpr int RankOf(int ASquare) noexcept { return ASquare >> 3; }
-[[nodiscard]] constexpr int MakeSquare(int AFile, int ARank) noexcept { return ARank * 8 + AFile; }
-[[nodiscard]] constexpr int PieceKind(int APiece) noexcept { return APiece & 7; }
-[[nodiscard]] constexpr int PieceColorBit(int APiece) noexcept { return APiece & BlackPieceBit; }
-[[nodiscard]] constexpr int PieceColor(int APiece) noexcept { return (APiece & BlackPieceBit) >> 3; }
-[[nodiscard]] constexpr int ColorBit(int AColor) noexcept { return AColor * BlackPieceBit; }
+[[nodiscard]] constexpr int FileOf(int ASquare) noexcept {
+    return ASquare & 7;
+}
+[[nodiscard]] constexpr int RankOf(int ASquare) noexcept {
+    return ASquare >> 3;
+}
+[[nodiscard]] constexpr int MakeSquare(int AFile, int ARank) noexcept {
+    return ARank * 8 + AFile;
+}
+[[nodiscard]] constexpr int PieceKind(int APiece) noexcept {
+    return APiece & 7;
+}
+[[nodiscard]] constexpr int PieceColorBit(int APiece) noexcept {
+    return APiece & BlackPieceBit;
+}
+[[nodiscard]] constexpr int PieceColor(int APiece) noexcept {
+    return (APiece & BlackPieceBit) >> 3;
+}
+[[nodiscard]] constexpr int ColorBit(int AColor) noexcept {
+    return AColor * BlackPieceBit;
+}
 [[nodiscard]] constexpr int MakePiece(int AColor, int AKind) noexcept {
     return AKind | ColorBit(AColor);
 }
 
 // "e4" style name of a square.
 [[nodiscard]] inline std::string SquareName(int ASquare) {
-    return std::string { char('a' + FileOf(ASquare)), char('1' + RankOf(ASquare)) };
+    return std::string {char('a' + FileOf(ASquare)), char('1' + RankOf(ASquare))};
 }
 
 // Files of the kings and castling rooks; one setup for both colours.
@@ -170,9 +185,13 @@ public:
 };
 
 // Material weight of each piece kind in the middle-game/end-game blend; the start position is 24.
-inline constexpr uint8_t StageWeight[8] = { 0, 0, 1, 1, 2, 4, 0, 0 };
+inline constexpr uint8_t StageWeight[8] = {0, 0, 1, 1, 2, 4, 0, 0};
 constexpr int MaxGameStage = 24;
 
 // Exchange values by piece code (the evaluation does not use them).
-inline constexpr int16_t PieceValue[16] = { 0, 100, 300, 300, 500, 900, 2000, 0,
-                                            0, 100, 300, 300, 500, 900, 2000, 0 };
+inline constexpr int16_t PieceValue[16]
+    = {0, 100, 300, 300, 500, 900, 2000, 0, 0, 100, 300, 300, 500, 900, 2000, 0};
+
+// Writes one line of engine output (the text without its line end); shared by everything that
+// reports to the GUI so that all output goes through the front end's single write routine.
+using TOnSendCommand = std::function<void(const std::string& ALine)>;

@@ -1,5 +1,464 @@
 #include "frontend/uci.h"
 
-int RunEngine(int, char**) {
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <exception>
+
+#include "chess/board.h"
+#include "chess/movelist.h"
+#include "frontend/numbers.h"
+#include "frontend/perft.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr size_t InputBufferSize = 8192;
+// A pending line that once held more than this gives its memory back when it is done.
+constexpr size_t PendingKeepCapacity = 64 * 1024;
+
+constexpr int32_t DefaultBenchHashMB = 16;
+constexpr int32_t DefaultBenchThreads = 1;
+constexpr int32_t DefaultHashMB = 256;
+
+char LowerAscii(char AChar) {
+    return (AChar >= 'A' && AChar <= 'Z') ? static_cast<char>(AChar - 'A' + 'a') : AChar;
+}
+
+// Only the ASCII letters fold; every other byte must match exactly.
+bool SameTextAscii(std::string_view A, std::string_view B) {
+    if (A.size() != B.size()) return false;
+    for (size_t I = 0; I < A.size(); ++I)
+        if (LowerAscii(A[I]) != LowerAscii(B[I])) return false;
+    return true;
+}
+
+// Hash option maximum: half the physical memory in MiB.
+int32_t MaxHashMB() {
+    uint64_t Bytes = PhysicalMemoryBytes();
+    if (Bytes == 0) return DefaultHashMB;
+    uint64_t Half = Bytes >> 21;
+    return Half > uint64_t(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(Half);
+}
+
+// A move index is playable when the generator lists it: its lists hold exactly the legal moves.
+bool IsGeneratedMove(TChessBoard& ABoard, uint16_t AMove) {
+    if (AMove == NoMove) return false;
+    TMoveList Moves;
+    ABoard.GenerateMoves(Moves);
+    for (int i = 0; i < Moves.Count; ++i)
+        if (Moves.Move[i] == AMove) return true;
+    return false;
+}
+
+// The UTF-16 code units of a UTF-8 text; a byte that starts no valid sequence counts as itself.
+std::vector<uint32_t> Utf16Units(const std::string& AText) {
+    std::vector<uint32_t> Units;
+    const size_t Size = AText.size();
+    for (size_t i = 0; i < Size;) {
+        const auto Byte = [&](size_t AIndex) { return static_cast<unsigned char>(AText[AIndex]); };
+        const unsigned char Lead = Byte(i);
+        int Length = Lead < 0x80 ? 1
+            : (Lead >> 5) == 6   ? 2
+            : (Lead >> 4) == 14  ? 3
+            : (Lead >> 3) == 30  ? 4
+                                 : 0;
+        uint32_t Code = Length == 1 ? Lead
+            : Length == 2           ? (Lead & 0x1F)
+            : Length == 3           ? (Lead & 0x0F)
+                                    : (Lead & 0x07);
+        for (int k = 1; k < Length; ++k) {
+            if (i + k >= Size || (Byte(i + k) >> 6) != 2) {
+                Length = 0;
+                break;
+            }
+            Code = (Code << 6) | (Byte(i + k) & 0x3F);
+        }
+        if (Length == 0) {
+            Units.push_back(Lead);
+            ++i;
+            continue;
+        }
+        if (Code >= 0x10000) {
+            Code -= 0x10000;
+            Units.push_back(0xD800 + (Code >> 10));
+            Units.push_back(0xDC00 + (Code & 0x3FF));
+        } else {
+            Units.push_back(Code);
+        }
+        i += size_t(Length);
+    }
+    return Units;
+}
+
+} // namespace
+
+// clang-format off
+// Compared with the whole trimmed line, in this order. "quit" is handled before these.
+const TUCI::TCommand TUCI::LineCommands[] = {
+    { "UCI",        &TUCI::DoUci },
+    { "IsReady",    &TUCI::DoIsReady },
+    { "uciNewGame", &TUCI::DoUciNewGame },
+    { "ponderhit",  &TUCI::DoPonderHit },
+    { "Stop",       &TUCI::DoStop },
+    { "copyfen",    &TUCI::DoCopyFEN },
+    { "copyhash",   &TUCI::DoCopyHash },
+    { "test",       &TUCI::DoTest },
+};
+
+// Compared with the first token of a line no whole-line command matched.
+const TUCI::TCommand TUCI::TokenCommands[] = {
+    { "Go",        &TUCI::DoGo },
+    { "SetOption", &TUCI::DoSetOption },
+    { "Position",  &TUCI::DoPosition },
+    { "bench",     &TUCI::DoBench },
+};
+// clang-format on
+
+// ---------------------------------------------------------------------------------------------
+// Input
+
+ptrdiff_t TFileInput::Read(char* ABuffer, size_t ASize) {
+    ssize_t Count = ::read(fHandle, ABuffer, ASize);
+    if (Count >= 0) return Count;
+    if (errno == EINTR) return -1;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        // A non-blocking handle: wait for input instead of spinning on the retry.
+        pollfd Wait {fHandle, POLLIN, 0};
+        (void)::poll(&Wait, 1, -1);
+        return -1;
+    }
+    // Any other failure (a closed or invalid handle) will not heal: treat it as the end.
     return 0;
+}
+
+std::string TLineReader::TakePending() {
+    std::string Line;
+    Line.swap(fPending);
+    if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+    return Line;
+}
+
+void TLineReader::Consume(size_t ACount) {
+    fPending.erase(0, ACount);
+    if (fPending.capacity() > PendingKeepCapacity && fPending.size() <= PendingKeepCapacity / 2)
+        fPending.shrink_to_fit();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Front end
+
+TUCI::TUCI(int AOutputHandle)
+    : fOutputHandle(AOutputHandle) {
+    fThreadPool
+        = std::make_unique<TThreadPool>([this](const std::string& ALine) { SendCommand(ALine); });
+    SendCommand("Kestrune, a chess engine written in Vantara");
+}
+
+TUCI::~TUCI() = default;
+
+void TUCI::Execute() {
+    TFileInput StandardInput(0);
+    Execute(StandardInput);
+}
+
+void TUCI::Execute(TInputSource& AInput) {
+    TLineReader Reader;
+    char Buffer[InputBufferSize];
+    auto OnLine = [this](std::string_view ALine) {
+        HandleLine(ALine);
+        return !fTerminate;
+    };
+    while (!fTerminate) {
+        ptrdiff_t Count = AInput.Read(Buffer, sizeof(Buffer));
+        if (Count < 0) continue;
+        if (Count == 0) {
+            // The GUI closed our input: finish a last line sent without its line end, then stop
+            // as "quit" does. Reading on would only spin on a closed handle.
+            std::string Last = Reader.TakePending();
+            HandleLine(Last);
+            fTerminate = true;
+            break;
+        }
+        Reader.Feed(Buffer, static_cast<size_t>(Count), OnLine);
+    }
+}
+
+void TUCI::HandleLine(std::string_view ALine) {
+    std::string_view Line = Trim(ALine);
+    if (Line.empty()) return;
+    fLastCommand.assign(Line);
+    Dispatch(fLastCommand);
+}
+
+void TUCI::Dispatch(const std::string& ALine) {
+    if (SameTextAscii(ALine, "Quit")) {
+        fTerminate = true;
+        return;
+    }
+    try {
+        const TCommand* Command = FindCommand(ALine);
+        if (Command == nullptr) return;
+        (this->*(Command->Handler))(Tokenize(ALine));
+    } catch (const std::exception& Error) {
+        SendCommand("info string error processing command \"" + ALine + "\": " + Error.what());
+    } catch (...) {
+        SendCommand("info string error processing command \"" + ALine + "\": unknown error");
+    }
+}
+
+const TUCI::TCommand* TUCI::FindCommand(std::string_view ALine) {
+    for (const TCommand& Command : LineCommands)
+        if (SameTextAscii(ALine, Command.Name)) return &Command;
+    std::string_view Word = ALine.substr(0, ALine.find(' '));
+    for (const TCommand& Command : TokenCommands)
+        if (SameTextAscii(Word, Command.Name)) return &Command;
+    return nullptr;
+}
+
+std::string_view TUCI::Trim(std::string_view AText) {
+    // Compare as unsigned bytes: UTF-8 and code-page letters above 127 are text, not blanks.
+    auto IsBlank = [](char AChar) { return static_cast<unsigned char>(AChar) <= 32; };
+    while (!AText.empty() && IsBlank(AText.front())) AText.remove_prefix(1);
+    while (!AText.empty() && IsBlank(AText.back())) AText.remove_suffix(1);
+    return AText;
+}
+
+TTokens TUCI::Tokenize(std::string_view ALine) {
+    TTokens Tokens;
+    for (;;) {
+        size_t Space = ALine.find(' ');
+        Tokens.emplace_back(ALine.substr(0, Space));
+        if (Space == std::string_view::npos) break;
+        ALine.remove_prefix(Space + 1);
+    }
+    return Tokens;
+}
+
+TUCI::TBenchArguments TUCI::BenchArguments(const TTokens& ATokens, size_t AFirst) {
+    TBenchArguments Arguments {DefaultBenchHashMB, DefaultBenchThreads};
+    if (ATokens.size() > AFirst) Arguments.HashMB = ParseInt32(ATokens[AFirst], DefaultBenchHashMB);
+    if (ATokens.size() > AFirst + 1)
+        Arguments.Threads = ParseInt32(ATokens[AFirst + 1], DefaultBenchThreads);
+    return Arguments;
+}
+
+void TUCI::SendCommand(const std::string& ALine) const {
+    // Line and LF leave in one write so that lines from the search threads and the command loop
+    // never interleave inside a line. A short write (a full pipe, a signal) is finished rather
+    // than losing the rest of the line; a failed one is dropped, as nobody is listening.
+    std::string Bytes;
+    Bytes.reserve(ALine.size() + 1);
+    Bytes.append(ALine);
+    Bytes.push_back('\n');
+    const char* Data = Bytes.data();
+    size_t Left = Bytes.size();
+    while (Left > 0) {
+        ssize_t Written = ::write(fOutputHandle, Data, Left);
+        if (Written < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        Data += Written;
+        Left -= static_cast<size_t>(Written);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+void TUCI::DoUci(const TTokens&) {
+    SendCommand("id name Kestrune 2.01");
+    SendCommand("id author Tavemor");
+    SendCommand("option name Hash type spin default " + std::to_string(DefaultHashMB)
+        + " min 2 max " + std::to_string(MaxHashMB()));
+    SendCommand("option name Hash Buckets type combo default 4 var 1 var 2 var 4 var 8");
+    SendCommand("option name UCI_Chess960 type check default false");
+    SendCommand("option name UCI_ShowCurrLine type check default false");
+    SendCommand("option name UCI_ShowRefutations type check default false");
+    for (const std::string& Line : BookOptionLines()) SendCommand(Line);
+    SendCommand("option name Ponder type check default false");
+    SendCommand(
+        "option name Threads type spin default 1 min 1 max " + std::to_string(ProcessorCount()));
+    SendCommand("option name MultiPV type spin default 1 min 1 max 256");
+    SendCommand("option name Move Overhead type spin default 10 min 0 max 5000");
+    SendCommand("uciok");
+}
+
+std::vector<std::string> TUCI::BookOptionLines() const {
+    // Announced only when the book found at least one file to offer.
+    const TPolyglotOpeningBook& Book = fThreadPool->OpeningBook();
+    if (Book.OpeningBooks().empty()) return {};
+    return {
+        "option name OwnBook type check default false",
+        "option name Opening Book type combo " + Book.uciBookOptions(),
+        "option name Opening Book Randomness type spin default 50 min 0 max 100",
+        "option name In-Memory Opening Book type check default true",
+    };
+}
+
+void TUCI::DoIsReady(const TTokens&) {
+    // Answered at once, also while a search runs: the search never holds up the command loop.
+    SendCommand("readyok");
+}
+
+void TUCI::DoUciNewGame(const TTokens&) {
+    fThreadPool->NewGame();
+    SendCommand("info string New Game");
+}
+
+void TUCI::DoPonderHit(const TTokens&) {
+    fThreadPool->DoPonderHit();
+}
+
+void TUCI::DoStop(const TTokens&) {
+    fThreadPool->DoStop();
+}
+
+// A console engine has no clipboard a GUI could read: the text also goes out as an info line.
+void TUCI::DoCopyFEN(const TTokens&) {
+    const TChessBoard& Board = fThreadPool->Board();
+    Board.CopyFEN();
+    SendCommand("info string " + Board.GetFEN());
+}
+
+void TUCI::DoCopyHash(const TTokens&) {
+    const TChessBoard& Board = fThreadPool->Board();
+    Board.CopyHash();
+    SendCommand("info string " + std::to_string(Board.Hash()));
+}
+
+void TUCI::DoTest(const TTokens&) {
+    // Needs the move generator.
+}
+
+// Until the search exists only perft runs. The parameters are scanned as the go table reads them,
+// so the last limit given decides whether this is a perft.
+void TUCI::DoGo(const TTokens& ATokens) {
+    bool IsPerft = false;
+    uint16_t Depth = 0;
+    const auto NextValue = [&ATokens](size_t AIndex) {
+        return AIndex + 1 < ATokens.size() ? ParseInt32(ATokens[AIndex + 1], 0) : 0;
+    };
+    static const char* const LimitKeywords[]
+        = {"wtime", "winc", "btime", "binc", "movestogo", "nodes", "mate", "movetime"};
+    size_t i = 1;
+    while (i < ATokens.size()) {
+        const std::string& Token = ATokens[i];
+        bool IsLimit = false;
+        for (const char* Keyword : LimitKeywords)
+            IsLimit = IsLimit || SameTextAscii(Token, Keyword);
+        if (IsLimit) {
+            IsPerft = false;
+            i += 2;
+        } else if (SameTextAscii(Token, "depth")) {
+            Depth = static_cast<uint16_t>(NextValue(i));
+            IsPerft = false;
+            i += 2;
+        } else if (SameTextAscii(Token, "infinite")) {
+            IsPerft = false;
+            i += 1;
+        } else if (SameTextAscii(Token, "perft")) {
+            Depth = static_cast<uint16_t>(NextValue(i));
+            IsPerft = true;
+            i += 2;
+        } else {
+            i += 1;
+        }
+    }
+    if (!IsPerft) return;
+    const int PerftDepth = (Depth == 0 ? 1 : Depth) % 256;
+    Perft(fThreadPool->Board().GetFEN(), PerftDepth, true,
+        [this](const std::string& ALine) { SendCommand(ALine); });
+}
+
+void TUCI::DoSetOption(const TTokens&) {
+    // Needs the objects the options change.
+}
+
+void TUCI::DoPosition(const TTokens& ATokens) {
+    if (ATokens.size() < 2) return;
+    TThreadPool& Pool = *fThreadPool;
+    TChessBoard& Board = Pool.Board();
+
+    std::string FEN;
+    if (SameTextAscii(ATokens[1], "FEN")) {
+        for (size_t i = 2; i < ATokens.size() && !SameTextAscii(ATokens[i], "moves"); ++i)
+            FEN += " " + ATokens[i];
+    } else if (SameTextAscii(ATokens[1], "startpos")) {
+        FEN = StartPositionFEN;
+        Pool.SetChess960(false);
+    }
+    Board.SetFEN(FEN);
+    if (Board.CastlingSetup().Chess960()) Pool.SetChess960(true);
+    Pool.SetPreviousMove(0);
+    Pool.SetPreviousMove2(0);
+
+    size_t Moves = 0;
+    while (Moves < ATokens.size() && !SameTextAscii(ATokens[Moves], "moves")) ++Moves;
+    for (size_t i = Moves + 1; i < ATokens.size(); ++i) {
+        const uint16_t Move = Board.GetMove(ATokens[i]);
+        if (!IsGeneratedMove(Board, Move)) {
+            ReportIllegalMove(ATokens[i], Move);
+            return;
+        }
+        Board.MakeGameMove(Move);
+        Pool.SetPreviousMove2(Pool.PreviousMove());
+        Pool.SetPreviousMove(Move);
+    }
+}
+
+void TUCI::ReportIllegalMove(const std::string& AToken, uint16_t AMove) {
+    const std::vector<uint32_t> Units = Utf16Units(AToken);
+    std::string Codes;
+    for (size_t i = 0; i < Units.size(); ++i) {
+        if (i > 0) Codes += ", ";
+        Codes += '#';
+        Codes += std::to_string(Units[i]);
+    }
+    const TChessBoard& Board = fThreadPool->Board();
+    SendCommand("info string Last command: " + fLastCommand);
+    SendCommand("info string Illegal move in position command: " + AToken);
+    SendCommand("info string Illegal move length: " + std::to_string(Units.size()));
+    SendCommand("info string Illegal move index: " + std::to_string(AMove));
+    SendCommand("info string Move String: " + Codes);
+    SendCommand("info string FEN: " + Board.GetFEN());
+    SendCommand(
+        std::string("info string Position is valid: ") + (Board.Integrity() ? "True" : "False"));
+}
+
+void TUCI::DoBench(const TTokens& ATokens) {
+    TBenchArguments Arguments = BenchArguments(ATokens, 1);
+    RunBenchCli(Arguments.HashMB, Arguments.Threads);
+}
+
+void TUCI::RunBenchCli(int32_t, int32_t) {
+    // Needs the search.
+}
+
+// ---------------------------------------------------------------------------------------------
+// Program entry
+
+int RunCommandLine(TUCI& AEngine, int argc, char** argv, TInputSource& AInput) {
+    if (argc >= 2 && SameTextAscii(argv[1], "bench")) {
+        TTokens Arguments(argv + 1, argv + argc);
+        TUCI::TBenchArguments Bench = TUCI::BenchArguments(Arguments, 1);
+        AEngine.RunBenchCli(Bench.HashMB, Bench.Threads);
+    } else {
+        AEngine.Execute(AInput);
+    }
+    return 0;
+}
+
+int RunEngine(int argc, char** argv) {
+    // A GUI that goes away must not kill us in the middle of a write; the write just fails.
+    signal(SIGPIPE, SIG_IGN);
+    RaiseProcessPriority();
+
+    TUCI Engine;
+    TFileInput StandardInput(0);
+    return RunCommandLine(Engine, argc, argv, StandardInput);
 }
