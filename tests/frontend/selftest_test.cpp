@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -116,6 +118,35 @@ TEST_F(TSelfTestFolder, CastlingThatChecksIsReported) {
 TEST_F(TSelfTestFolder, MissingFileRaises) {
     EXPECT_THROW(RunCheckGenTest(), std::runtime_error);
     EXPECT_FALSE(fs::exists("Errors.epd"));
+}
+
+// The engine's "test" command works in the engine's current folder; a missing file gives the
+// command loop's error line and the engine goes on.
+std::string RunEngineHere(const std::string& AInput) {
+    const std::string command = "printf '" + AInput + "' | '" + KESTRUNE_BINARY + "'";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t count;
+        while ((count = fread(buffer, 1, sizeof(buffer), pipe)) > 0) output.append(buffer, count);
+        pclose(pipe);
+    }
+    return output;
+}
+
+TEST_F(TSelfTestFolder, EngineCommand) {
+    std::string output = RunEngineHere("test\\nisready\\nquit\\n");
+    EXPECT_NE(output.find("info string error processing command \"test\": cannot open wac.epd"),
+        std::string::npos)
+        << output;
+    EXPECT_NE(output.find("readyok"), std::string::npos) << output;
+
+    fs::copy_file(fs::path(KESTRUNE_TEST_DATA) / "wac.epd", "wac.epd");
+    output = RunEngineHere("test\\nisready\\nquit\\n");
+    EXPECT_EQ(output.find("error"), std::string::npos) << output;
+    EXPECT_NE(output.find("readyok"), std::string::npos) << output;
+    EXPECT_TRUE(fs::exists("Errors.epd"));
+    EXPECT_TRUE(fs::exists("Black & White.epd"));
 }
 
 } // namespace
