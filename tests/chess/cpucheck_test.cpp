@@ -29,11 +29,14 @@ TEST(ProcessorCheck, RefusesOnlyWhatTheBuildNeeds) {
 TEST(ProcessorCheck, EngineExplainsOnAnOlderProcessor) {
 #if !defined(KESTRUNE_BMI2)
     GTEST_SKIP() << "portable build: runs everywhere";
+#elif defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Sanitizer shadow memory makes the emulated run enormous; the release build covers this.
+    GTEST_SKIP() << "not under a sanitizer";
 #else
     if (std::system("command -v qemu-x86_64 >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "qemu-x86_64 (package qemu-user) is not installed";
-    const std::string Command
-        = std::string("qemu-x86_64 -cpu Nehalem '") + KESTRUNE_BINARY + "' </dev/null 2>&1";
+    const std::string Command = std::string("timeout 60 qemu-x86_64 -cpu Nehalem '")
+        + KESTRUNE_BINARY + "' </dev/null 2>&1";
     FILE* Pipe = popen(Command.c_str(), "r");
     ASSERT_NE(Pipe, nullptr);
     std::string Output;
