@@ -5,12 +5,16 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
+#include "book/polyglot.h"
+#include "chess/board.h"
 #include "chess/types.h"
 
 class TThreadPool {
 public:
     explicit TThreadPool(TOnSendCommand AOnSendCommand);
+    ~TThreadPool();
     TThreadPool(const TThreadPool&) = delete;
     TThreadPool& operator=(const TThreadPool&) = delete;
 
@@ -27,6 +31,14 @@ public:
     }
 
     [[nodiscard]] const TOnSendCommand& OnSendCommand() const { return fOnSendCommand; }
+
+    // The game position: set by the position command, searched by go, created in the start
+    // position.
+    [[nodiscard]] TChessBoard& Board() { return *fBoard; }
+
+    // The opening book, which found its files in the engine's folder when the pool was created.
+    [[nodiscard]] TPolyglotOpeningBook& OpeningBook() { return *fOpeningBook; }
+    [[nodiscard]] const TPolyglotOpeningBook& OpeningBook() const { return *fOpeningBook; }
 
     [[nodiscard]] bool OwnBook() const { return fOwnBook; }
     void SetOwnBook(bool AValue) { fOwnBook = AValue; }
@@ -56,9 +68,11 @@ public:
     static constexpr int32_t MaxPVCount = 255;
 
 private:
+    std::unique_ptr<TChessBoard> fBoard;
     TOnSendCommand fOnSendCommand;
     std::atomic<uint32_t> fGeneration {0};
     bool fOwnBook = false;
+    std::unique_ptr<TPolyglotOpeningBook> fOpeningBook;
     int32_t fPVCount = 1;
     bool fChess960 = false;
     bool fShowCurrentLine = false;
