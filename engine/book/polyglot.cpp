@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "chess/board.h"
 #include "chess/types.h"
 #include "platform/platform.h"
 
@@ -53,7 +55,7 @@ std::string Trimmed(const std::string& AText) {
     return AText.substr(First, Last - First + 1);
 }
 
-// "*.bin" as the folder search of the original platform matches it: any case.
+// Book names end in ".bin" in any case, as a Windows folder search for "*.bin" finds them.
 bool HasBookExtension(const std::string& AName) {
     if (AName.size() < 4) return false;
     std::string Tail = AName.substr(AName.size() - 4);
@@ -340,6 +342,18 @@ std::optional<uint16_t> TPolyglotOpeningBook::ChooseBookMove(uint64_t AHash) {
         if (Sum > x) return Moves[i].Move;
     }
     return Moves.back().Move;
+}
+
+std::string TPolyglotOpeningBook::GetBookMove(uint64_t AHash, const TChessBoard& ABoard) {
+    std::optional<uint16_t> Move = ChooseBookMove(AHash);
+    return Move ? DecodeMove(*Move, ABoard) : std::string();
+}
+
+std::string TPolyglotOpeningBook::DecodeMove(uint16_t APolyglotMove, const TChessBoard& ABoard) {
+    // Row and file fields side by side form the square number: row * 8 + file.
+    int From = (APolyglotMove >> 6) & 63;
+    int To = APolyglotMove & 63;
+    return DecodeMove(APolyglotMove, ABoard.GetSquare(From), ABoard.GetSquare(To));
 }
 
 std::string TPolyglotOpeningBook::DecodeMove(
