@@ -8,7 +8,10 @@
 #include <climits>
 #include <exception>
 
+#include "chess/board.h"
+#include "chess/movelist.h"
 #include "frontend/numbers.h"
+#include "frontend/perft.h"
 #include "platform/platform.h"
 
 namespace {
@@ -39,6 +42,56 @@ int32_t MaxHashMB() {
     if (Bytes == 0) return DefaultHashMB;
     uint64_t Half = Bytes >> 21;
     return Half > uint64_t(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(Half);
+}
+
+// A move index is playable when the generator lists it: its lists hold exactly the legal moves.
+bool IsGeneratedMove(TChessBoard& ABoard, uint16_t AMove) {
+    if (AMove == NoMove) return false;
+    TMoveList Moves;
+    ABoard.GenerateMoves(Moves);
+    for (int i = 0; i < Moves.Count; ++i)
+        if (Moves.Move[i] == AMove) return true;
+    return false;
+}
+
+// The UTF-16 code units of a UTF-8 text; a byte that starts no valid sequence counts as itself.
+std::vector<uint32_t> Utf16Units(const std::string& AText) {
+    std::vector<uint32_t> Units;
+    const size_t Size = AText.size();
+    for (size_t i = 0; i < Size;) {
+        const auto Byte = [&](size_t AIndex) { return static_cast<unsigned char>(AText[AIndex]); };
+        const unsigned char Lead = Byte(i);
+        int Length = Lead < 0x80 ? 1
+            : (Lead >> 5) == 6   ? 2
+            : (Lead >> 4) == 14  ? 3
+            : (Lead >> 3) == 30  ? 4
+                                 : 0;
+        uint32_t Code = Length == 1 ? Lead
+            : Length == 2           ? (Lead & 0x1F)
+            : Length == 3           ? (Lead & 0x0F)
+                                    : (Lead & 0x07);
+        for (int k = 1; k < Length; ++k) {
+            if (i + k >= Size || (Byte(i + k) >> 6) != 2) {
+                Length = 0;
+                break;
+            }
+            Code = (Code << 6) | (Byte(i + k) & 0x3F);
+        }
+        if (Length == 0) {
+            Units.push_back(Lead);
+            ++i;
+            continue;
+        }
+        if (Code >= 0x10000) {
+            Code -= 0x10000;
+            Units.push_back(0xD800 + (Code >> 10));
+            Units.push_back(0xDC00 + (Code & 0x3FF));
+        } else {
+            Units.push_back(Code);
+        }
+        i += size_t(Length);
+    }
+    return Units;
 }
 
 } // namespace
@@ -258,28 +311,116 @@ void TUCI::DoStop(const TTokens&) {
     fThreadPool->DoStop();
 }
 
+// A console engine has no clipboard a GUI could read: the text also goes out as an info line.
 void TUCI::DoCopyFEN(const TTokens&) {
-    // Needs the game board.
+    const TChessBoard& Board = fThreadPool->Board();
+    Board.CopyFEN();
+    SendCommand("info string " + Board.GetFEN());
 }
 
 void TUCI::DoCopyHash(const TTokens&) {
-    // Needs the game board.
+    const TChessBoard& Board = fThreadPool->Board();
+    Board.CopyHash();
+    SendCommand("info string " + std::to_string(Board.Hash()));
 }
 
 void TUCI::DoTest(const TTokens&) {
     // Needs the move generator.
 }
 
-void TUCI::DoGo(const TTokens&) {
-    // Needs the search.
+// Until the search exists only perft runs. The parameters are scanned as the go table reads them,
+// so the last limit given decides whether this is a perft.
+void TUCI::DoGo(const TTokens& ATokens) {
+    bool IsPerft = false;
+    uint16_t Depth = 0;
+    const auto NextValue = [&ATokens](size_t AIndex) {
+        return AIndex + 1 < ATokens.size() ? ParseInt32(ATokens[AIndex + 1], 0) : 0;
+    };
+    static const char* const LimitKeywords[]
+        = {"wtime", "winc", "btime", "binc", "movestogo", "nodes", "mate", "movetime"};
+    size_t i = 1;
+    while (i < ATokens.size()) {
+        const std::string& Token = ATokens[i];
+        bool IsLimit = false;
+        for (const char* Keyword : LimitKeywords)
+            IsLimit = IsLimit || SameTextAscii(Token, Keyword);
+        if (IsLimit) {
+            IsPerft = false;
+            i += 2;
+        } else if (SameTextAscii(Token, "depth")) {
+            Depth = static_cast<uint16_t>(NextValue(i));
+            IsPerft = false;
+            i += 2;
+        } else if (SameTextAscii(Token, "infinite")) {
+            IsPerft = false;
+            i += 1;
+        } else if (SameTextAscii(Token, "perft")) {
+            Depth = static_cast<uint16_t>(NextValue(i));
+            IsPerft = true;
+            i += 2;
+        } else {
+            i += 1;
+        }
+    }
+    if (!IsPerft) return;
+    const int PerftDepth = (Depth == 0 ? 1 : Depth) % 256;
+    Perft(fThreadPool->Board().GetFEN(), PerftDepth, true,
+        [this](const std::string& ALine) { SendCommand(ALine); });
 }
 
 void TUCI::DoSetOption(const TTokens&) {
     // Needs the objects the options change.
 }
 
-void TUCI::DoPosition(const TTokens&) {
-    // Needs the game board.
+void TUCI::DoPosition(const TTokens& ATokens) {
+    if (ATokens.size() < 2) return;
+    TThreadPool& Pool = *fThreadPool;
+    TChessBoard& Board = Pool.Board();
+
+    std::string FEN;
+    if (SameTextAscii(ATokens[1], "FEN")) {
+        for (size_t i = 2; i < ATokens.size() && !SameTextAscii(ATokens[i], "moves"); ++i)
+            FEN += " " + ATokens[i];
+    } else if (SameTextAscii(ATokens[1], "startpos")) {
+        FEN = StartPositionFEN;
+        Pool.SetChess960(false);
+    }
+    Board.SetFEN(FEN);
+    if (Board.CastlingSetup().Chess960()) Pool.SetChess960(true);
+    Pool.SetPreviousMove(0);
+    Pool.SetPreviousMove2(0);
+
+    size_t Moves = 0;
+    while (Moves < ATokens.size() && !SameTextAscii(ATokens[Moves], "moves")) ++Moves;
+    for (size_t i = Moves + 1; i < ATokens.size(); ++i) {
+        const uint16_t Move = Board.GetMove(ATokens[i]);
+        if (!IsGeneratedMove(Board, Move)) {
+            ReportIllegalMove(ATokens[i], Move);
+            return;
+        }
+        Board.MakeGameMove(Move);
+        Pool.SetPreviousMove2(Pool.PreviousMove());
+        Pool.SetPreviousMove(Move);
+    }
+}
+
+void TUCI::ReportIllegalMove(const std::string& AToken, uint16_t AMove) {
+    const std::vector<uint32_t> Units = Utf16Units(AToken);
+    std::string Codes;
+    for (size_t i = 0; i < Units.size(); ++i) {
+        if (i > 0) Codes += ", ";
+        Codes += '#';
+        Codes += std::to_string(Units[i]);
+    }
+    const TChessBoard& Board = fThreadPool->Board();
+    SendCommand("info string Last command: " + fLastCommand);
+    SendCommand("info string Illegal move in position command: " + AToken);
+    SendCommand("info string Illegal move length: " + std::to_string(Units.size()));
+    SendCommand("info string Illegal move index: " + std::to_string(AMove));
+    SendCommand("info string Move String: " + Codes);
+    SendCommand("info string FEN: " + Board.GetFEN());
+    SendCommand(
+        std::string("info string Position is valid: ") + (Board.Integrity() ? "True" : "False"));
 }
 
 void TUCI::DoBench(const TTokens& ATokens) {

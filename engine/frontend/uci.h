@@ -139,6 +139,8 @@ private:
     static const TCommand TokenCommands[];
 
     void Dispatch(const std::string& ALine);
+    // The seven lines written when the position command meets a move it cannot play.
+    void ReportIllegalMove(const std::string& AToken, uint16_t AMove);
     // The opening book's four option lines of the "uci" reply; none when no book file was found.
     [[nodiscard]] std::vector<std::string> BookOptionLines() const;
 

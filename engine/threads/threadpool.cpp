@@ -3,7 +3,10 @@
 #include <utility>
 
 TThreadPool::TThreadPool(TOnSendCommand AOnSendCommand)
-    : fOnSendCommand(std::move(AOnSendCommand)) { }
+    : fBoard(std::make_unique<TChessBoard>(true))
+    , fOnSendCommand(std::move(AOnSendCommand)) { }
+
+TThreadPool::~TThreadPool() = default;
 
 void TThreadPool::DoStop() {
     fGeneration.fetch_add(1, std::memory_order_relaxed);

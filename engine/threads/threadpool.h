@@ -5,12 +5,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
+#include "chess/board.h"
 #include "chess/types.h"
 
 class TThreadPool {
 public:
     explicit TThreadPool(TOnSendCommand AOnSendCommand);
+    ~TThreadPool();
     TThreadPool(const TThreadPool&) = delete;
     TThreadPool& operator=(const TThreadPool&) = delete;
 
@@ -27,6 +30,10 @@ public:
     }
 
     [[nodiscard]] const TOnSendCommand& OnSendCommand() const { return fOnSendCommand; }
+
+    // The game position: set by the position command, searched by go, created in the start
+    // position.
+    [[nodiscard]] TChessBoard& Board() { return *fBoard; }
 
     [[nodiscard]] bool OwnBook() const { return fOwnBook; }
     void SetOwnBook(bool AValue) { fOwnBook = AValue; }
@@ -56,6 +63,7 @@ public:
     static constexpr int32_t MaxPVCount = 255;
 
 private:
+    std::unique_ptr<TChessBoard> fBoard;
     TOnSendCommand fOnSendCommand;
     std::atomic<uint32_t> fGeneration {0};
     bool fOwnBook = false;

@@ -18,9 +18,9 @@ TEST(Types, PieceCodes) {
 }
 
 TEST(Types, OnlyTheStandardSetupIsNotChess960) {
-    EXPECT_FALSE((TChessCastlingSetup { 4, 0, 7 }).Chess960());
-    EXPECT_TRUE((TChessCastlingSetup { 4, 7, 0 }).Chess960());
-    EXPECT_TRUE((TChessCastlingSetup { 3, 0, 7 }).Chess960());
-    EXPECT_TRUE((TChessCastlingSetup { 4, 1, 7 }).Chess960());
-    EXPECT_TRUE((TChessCastlingSetup { 4, 0, 6 }).Chess960());
+    EXPECT_FALSE((TChessCastlingSetup {4, 0, 7}).Chess960());
+    EXPECT_TRUE((TChessCastlingSetup {4, 7, 0}).Chess960());
+    EXPECT_TRUE((TChessCastlingSetup {3, 0, 7}).Chess960());
+    EXPECT_TRUE((TChessCastlingSetup {4, 1, 7}).Chess960());
+    EXPECT_TRUE((TChessCastlingSetup {4, 0, 6}).Chess960());
 }

@@ -1,0 +1,169 @@
+// The board: one position in square and bitboard form, with everything the search reads at every
+// node (key, evaluation sums, checkers, castling geometry, draw stack) kept incrementally.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chess/movelist.h"
+#include "chess/types.h"
+
+// Moves made since the position was set up are kept in a circular store of this size. The
+// repetition test never looks further back than the half-move clock, which ends the game at 100,
+// so a ring of 256 keys keeps every position it can compare, however long the game.
+constexpr int DrawStackSize = 256;
+
+// The start position as read by a new board and by "position startpos".
+inline constexpr const char* StartPositionFEN
+    = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+
+class TChessBoard {
+public:
+    // With ASetFEN the board holds the start position (which also resets the global castling
+    // data to the standard setup); without it the board is empty, White to move, no rights.
+    explicit TChessBoard(bool ASetFEN = false);
+    ~TChessBoard();
+    // A copy takes the position and its draw stack, like Copy.
+    TChessBoard(const TChessBoard& ABoard);
+    TChessBoard& operator=(const TChessBoard& ABoard);
+
+    // ---- State and FEN (board.cpp) ----
+    void Copy(const TChessBoard& ABoard) noexcept;
+    void SetFEN(const std::string& AValue);
+    [[nodiscard]] std::string GetFEN() const;
+    // Place the FEN, or the key as an unsigned decimal number, on the engine's clipboard.
+    void CopyFEN() const noexcept;
+    void CopyHash() const noexcept;
+    void Flip();
+    [[nodiscard]] bool Integrity() const;
+
+    [[nodiscard]] uint8_t GetSquare(int ASquare) const noexcept { return fSquare[ASquare]; }
+    [[nodiscard]] TBitboard GetPieceBitboard(int APiece) const noexcept {
+        return fPieceBitboard[APiece];
+    }
+    [[nodiscard]] uint8_t GetEP_Square() const noexcept { return fEP_Square; }
+
+    [[nodiscard]] uint8_t SideToMove() const noexcept { return fSideToMove; }
+    [[nodiscard]] uint8_t WhiteKingSquare() const noexcept { return fWhiteKingSquare; }
+    [[nodiscard]] uint8_t BlackKingSquare() const noexcept { return fBlackKingSquare; }
+    [[nodiscard]] TBitboard AllWhitePieces() const noexcept { return fAllWhitePieces; }
+    [[nodiscard]] TBitboard AllBlackPieces() const noexcept { return fAllBlackPieces; }
+    [[nodiscard]] uint8_t EP_Square() const noexcept { return fEP_Square; }
+    [[nodiscard]] uint64_t Hash() const noexcept { return fHash; }
+    [[nodiscard]] uint8_t Castling() const noexcept { return fCastling; }
+    [[nodiscard]] TChessCastlingSetup CastlingSetup() const noexcept { return fCastlingSetup; }
+    [[nodiscard]] TBitboard InCheck() const noexcept { return fInCheck; }
+    [[nodiscard]] uint8_t MoveCount50() const noexcept { return fMoveCount50; }
+    [[nodiscard]] int32_t MiddleGameValue() const noexcept { return fMiddleGame; }
+    [[nodiscard]] int32_t EndgameValue() const noexcept { return fEndgame; }
+    [[nodiscard]] uint8_t GameStage() const noexcept { return fGameStage; }
+    [[nodiscard]] uint8_t Square(int ASquare) const noexcept { return fSquare[ASquare]; }
+    [[nodiscard]] TBitboard Bitboard(int APiece) const noexcept { return fPieceBitboard[APiece]; }
+    [[nodiscard]] std::string FEN() const { return GetFEN(); }
+    [[nodiscard]] uint32_t DrawStackCount() const noexcept { return fDrawStackCount; }
+
+    // Static evaluation from the side to move's point of view, from the incremental sums.
+    [[nodiscard]] int32_t Evaluation() const noexcept;
+    // Stage and evaluation recomputed from the squares (for the consistency check).
+    [[nodiscard]] uint8_t GetGameStage() const noexcept;
+    [[nodiscard]] int32_t GetEvaluation() const noexcept;
+    // The key recomputed from scratch.
+    [[nodiscard]] uint64_t GetHash() const noexcept;
+
+    // Move index for the current position from squares (APromotedTo: piece code, 0 = none) or
+    // from a UCI move string; 0 when there is no such move. No legality test is made.
+    [[nodiscard]] uint16_t GetMove(int AFromSquare, int AToSquare, int APromotedTo) const noexcept;
+    [[nodiscard]] uint16_t GetMove(const std::string& AMoveString) const noexcept;
+
+    // ---- Make and unmake (board_make.cpp) ----
+    void MakeMove(uint16_t AMoveIndex, TUnmakeMove& AUnmakeMove) noexcept;
+    void UnMakeMove(const TUnmakeMove& AUnmakeMove) noexcept;
+    void MakeNullMove(TUnmakeMove& AUnmakeMove) noexcept;
+    void UnMakeNullMove(const TUnmakeMove& AUnmakeMove) noexcept;
+    // A move of the game: made with the board's own undo record, never taken back.
+    void MakeGameMove(uint16_t AMoveIndex) noexcept;
+    // Draw by repetition (one earlier occurrence within the reversible plies) or fifty moves.
+    [[nodiscard]] bool IsRepetitionDraw() noexcept;
+
+    // ---- Move generation (board_movegen.cpp, board_evasions.cpp) ----
+    // Every list holds legal moves only, in a fixed order. In check all three give the evasions.
+    void GenerateMoves(TMoveList& AMoveList) noexcept;
+    void GenerateCaptures(TMoveList& AMoveList) noexcept;
+    void GenerateQuietMoves(TMoveList& AMoveList) noexcept;
+    void GenerateEvadeCheck(TMoveList& AMoveList) noexcept;
+    // Moves that give no check: not generated, the list is left as it is.
+    void GenerateNotChecks(TMoveList& AMoveList) noexcept;
+
+    void GenerateWhiteMoves(TMoveList& AMoveList) noexcept;
+    void GenerateBlackMoves(TMoveList& AMoveList) noexcept;
+    void GenerateWhiteCaptures(TMoveList& AMoveList) noexcept;
+    void GenerateBlackCaptures(TMoveList& AMoveList) noexcept;
+    void GenerateWhiteQuietMoves(TMoveList& AMoveList) noexcept;
+    void GenerateBlackQuietMoves(TMoveList& AMoveList) noexcept;
+    void GenerateWhiteEvadeCheckMoves(TMoveList& AMoveList) noexcept;
+    void GenerateBlackEvadeCheckMoves(TMoveList& AMoveList) noexcept;
+    void GenerateWhiteNotChecks(TMoveList& AMoveList) noexcept;
+    void GenerateBlackNotChecks(TMoveList& AMoveList) noexcept;
+
+    // Leaf count of the legal-move tree below this position; the moves of the last ply are
+    // counted, not made. APly picks the scratch lists and undo records (0 .. MaxPerftPly - 1).
+    static constexpr int MaxPerftPly = 20;
+    [[nodiscard]] uint64_t PerftCount(
+        int APly, int ADepth, TMoveList* AMoveLists, TUnmakeMove* AUnmakeMoves) noexcept;
+
+    // ======================================================================================
+    // Check detection, legality, exchange evaluation and check-giving generators.
+    // (Declared and built in board_legality.cpp, board_see.cpp and board_checks.cpp.)
+    // ---- begin: legality, checks and exchange ----
+    // ---- end: legality, checks and exchange ----
+    // ======================================================================================
+
+private:
+    // Internal helpers of the state code.
+    void Clear() noexcept;
+    void AddPiece(int APiece, int ASquare) noexcept;
+    void SetCastling(const std::string& AText);
+    [[nodiscard]] bool ReadPlacement(const std::string& AField);
+    // The pieces of the other colour that attack the king of AColor, from scratch.
+    [[nodiscard]] TBitboard ComputeCheckers(int AColor) const noexcept;
+    void PushDrawKey() noexcept {
+        fDrawStack[fDrawStackCount & (DrawStackSize - 1)] = fHash;
+        ++fDrawStackCount;
+    }
+
+    // Attack maps (own pieces' squares included; sliders stop on the first occupied square).
+    [[nodiscard]] TBitboard GetWhiteAttacks(TBitboard AOccupancy) const noexcept;
+    [[nodiscard]] TBitboard GetBlackAttacks(TBitboard AOccupancy) const noexcept;
+    template <int C> [[nodiscard]] TBitboard GetAttacksBy(TBitboard AOccupancy) const noexcept;
+
+    template <int C, int Mode> void GenerateT(TMoveList& AMoveList) noexcept;
+    template <int C> void GenerateEvasionsT(TMoveList& AMoveList) noexcept;
+    template <int C> void MakeMoveChecks(int AFrom, int ATo, int APiece) noexcept;
+
+    uint8_t fSquare[64] = {};
+    TBitboard fPieceBitboard[15] = {};
+    TBitboard fAllWhitePieces = 0;
+    TBitboard fAllBlackPieces = 0;
+    uint8_t fSideToMove = White;
+    uint8_t fWhiteKingSquare = 0;
+    uint8_t fBlackKingSquare = 0;
+    uint8_t fEP_Square = 0;
+    uint8_t fCastling = 0;
+    uint64_t fHash = 0;
+    // Scratch move lists owned by the board (freed with it); copies do not take them.
+    std::vector<std::unique_ptr<TMoveList>> fMoveListStack;
+    uint8_t fGameStage = 0;
+    int32_t fMiddleGame = 0;
+    int32_t fEndgame = 0;
+    TChessCastlingSetup fCastlingSetup {};
+    TBitboard fInCheck = 0;
+    uint8_t fMoveCount50 = 0;
+    uint64_t fDrawStack[DrawStackSize] = {};
+    uint32_t fDrawStackCount = 0;
+    TUnmakeMove fUnmakeMove {};
+
+    // ---- begin: legality, checks and exchange (private) ----
+    // ---- end: legality, checks and exchange (private) ----
+};

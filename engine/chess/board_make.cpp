@@ -1,0 +1,402 @@
+// Making and taking back moves and null moves, game moves, and the draw tests.
+#include "chess/attacks.h"
+#include "chess/bits.h"
+#include "chess/board.h"
+#include "chess/keys.h"
+#include "chess/movetable.h"
+
+namespace {
+
+// White's move type for a move type of either colour.
+constexpr int WhiteType(int AMoveType, int AColor) noexcept {
+    return AMoveType - AColor * BlackMoveTypeOffset;
+}
+
+} // namespace
+
+// Pieces of colour C have just moved a piece from AFrom to ATo (APiece now stands there, or for
+// castling the rook stands there); the checkers of the other king are the piece uncovered through
+// AFrom, if any, and the piece on ATo, if it attacks the king.
+template <int C> void TChessBoard::MakeMoveChecks(int AFrom, int ATo, int APiece) noexcept {
+    const int King = C == White ? fBlackKingSquare : fWhiteKingSquare;
+    const TBitboard Occupied = fAllWhitePieces | fAllBlackPieces;
+    const TBitboard Queens = fPieceBitboard[MakePiece(C, pkQueen)];
+    TBitboard Checkers = 0;
+
+    // At most one piece can be uncovered through one square: the first one on the line beyond.
+    TBitboard Candidates = OrthogonalBeyond[King][AFrom];
+    if (Candidates)
+        Candidates &= fPieceBitboard[MakePiece(C, pkRook)] | Queens;
+    else
+        Candidates
+            = DiagonalBeyond[King][AFrom] & (fPieceBitboard[MakePiece(C, pkBishop)] | Queens);
+    for (; Candidates; Candidates &= Candidates - 1) {
+        const int Square = BitScanForward(Candidates);
+        if (!(Between[King][Square] & Occupied)) {
+            Checkers = SquareBit(Square);
+            break;
+        }
+    }
+
+    const TBitboard To = SquareBit(ATo);
+    switch (PieceKind(APiece)) {
+    case pkPawn:
+        if ((C == White ? BlackPawnAttacks[King] : WhitePawnAttacks[King]) & To) Checkers |= To;
+        break;
+    case pkKnight:
+        if (KnightAttacks[King] & To) Checkers |= To;
+        break;
+    case pkBishop:
+        if ((BishopRays[King] & To) && !(Between[King][ATo] & Occupied)) Checkers |= To;
+        break;
+    case pkRook:
+        if ((RookRays[King] & To) && !(Between[King][ATo] & Occupied)) Checkers |= To;
+        break;
+    case pkQueen:
+        if ((QueenRays[King] & To) && !(Between[King][ATo] & Occupied)) Checkers |= To;
+        break;
+    default:
+        break;
+    }
+    fInCheck = Checkers;
+}
+
+void TChessBoard::MakeMove(uint16_t AMoveIndex, TUnmakeMove& AUnmakeMove) noexcept {
+    const TMoveRecord& Record = MoveTable[AMoveIndex];
+    AUnmakeMove.Index = AMoveIndex;
+    AUnmakeMove.MoveCount50 = fMoveCount50;
+    AUnmakeMove.EP_Square = fEP_Square;
+    AUnmakeMove.Castling = fCastling;
+    AUnmakeMove.MiddleGame = fMiddleGame;
+    AUnmakeMove.EndGame = fEndgame;
+    AUnmakeMove.Hash = fHash;
+    AUnmakeMove.InCheck = fInCheck;
+
+    if (fEP_Square) {
+        fHash ^= EnPassantKeys[FileOf(fEP_Square)];
+        fEP_Square = 0;
+    }
+    fSideToMove ^= 1;
+    const uint8_t OldRights = fCastling;
+    fCastling &= Record.CastlingMask;
+    fHash ^= Record.HashDelta ^ CastlingKeys[OldRights ^ fCastling];
+    fMiddleGame += Record.MiddlegameScoreDelta;
+    fEndgame += Record.EndgameScoreDelta;
+
+    const int From = Record.FromSquare;
+    const int To = Record.ToSquare;
+    const int Type = Record.MoveType;
+    const int C = Type >= mtBlackPawnMove ? Black : White;
+    TBitboard& Own = C == White ? fAllWhitePieces : fAllBlackPieces;
+    TBitboard& Enemy = C == White ? fAllBlackPieces : fAllWhitePieces;
+
+    switch (WhiteType(Type, C)) {
+    case mtWhitePawnMove:
+    case mtWhiteDoublePawnMove: {
+        const int Pawn = Record.Piece;
+        fPieceBitboard[Pawn] ^= Record.FromTo64;
+        Own ^= Record.FromTo64;
+        fSquare[From] = pcEmpty;
+        fSquare[To] = uint8_t(Pawn);
+        if (WhiteType(Type, C) == mtWhiteDoublePawnMove
+            && (EnPassantCapturers[C ^ 1][FileOf(To)] & fPieceBitboard[Pawn ^ BlackPieceBit])) {
+            fEP_Square = uint8_t((From + To) / 2);
+            fHash ^= EnPassantKeys[FileOf(To)];
+        }
+        if (C == White)
+            MakeMoveChecks<White>(From, To, Pawn);
+        else
+            MakeMoveChecks<Black>(From, To, Pawn);
+        fMoveCount50 = 0;
+        break;
+    }
+    case mtWhitePawnCapture:
+    case mtWhiteKnightCapture:
+    case mtWhiteBishopCapture:
+    case mtWhiteRookCapture:
+    case mtWhiteQueenCapture: {
+        const int Piece = Record.Piece;
+        fPieceBitboard[Piece] ^= Record.FromTo64;
+        Own ^= Record.FromTo64;
+        fPieceBitboard[Record.Captured] ^= Record.To64;
+        Enemy ^= Record.To64;
+        fSquare[From] = pcEmpty;
+        fSquare[To] = uint8_t(Piece);
+        AUnmakeMove.GameStage = fGameStage;
+        fGameStage = uint8_t(fGameStage + Record.StageDelta);
+        if (C == White)
+            MakeMoveChecks<White>(From, To, Piece);
+        else
+            MakeMoveChecks<Black>(From, To, Piece);
+        fMoveCount50 = 0;
+        break;
+    }
+    case mtWhitePawnPromote:
+    case mtWhitePawnPromoteCapture: {
+        fPieceBitboard[Record.Piece] ^= Record.From64;
+        Own ^= Record.FromTo64;
+        fPieceBitboard[Record.PromotedTo] ^= Record.To64;
+        if (Record.Captured) {
+            fPieceBitboard[Record.Captured] ^= Record.To64;
+            Enemy ^= Record.To64;
+        }
+        fSquare[From] = pcEmpty;
+        fSquare[To] = Record.PromotedTo;
+        AUnmakeMove.GameStage = fGameStage;
+        fGameStage = uint8_t(fGameStage + Record.StageDelta);
+        if (C == White)
+            MakeMoveChecks<White>(From, To, Record.PromotedTo);
+        else
+            MakeMoveChecks<Black>(From, To, Record.PromotedTo);
+        fMoveCount50 = 0;
+        break;
+    }
+    case mtWhiteEnPassant: {
+        const int Pawn = Record.Piece;
+        const int CapturedSquare = C == White ? To - 8 : To + 8;
+        fPieceBitboard[Pawn] ^= Record.FromTo64;
+        Own ^= Record.FromTo64;
+        fPieceBitboard[Record.Captured] ^= SquareBit(CapturedSquare);
+        Enemy ^= SquareBit(CapturedSquare);
+        fSquare[From] = pcEmpty;
+        fSquare[To] = uint8_t(Pawn);
+        fSquare[CapturedSquare] = pcEmpty;
+        // Two pawns leave their squares at once: the checks are found from scratch.
+        fInCheck = ComputeCheckers(C ^ 1);
+        fMoveCount50 = 0;
+        break;
+    }
+    case mtWhiteKnightMove:
+    case mtWhiteBishopMove:
+    case mtWhiteRookMove:
+    case mtWhiteQueenMove: {
+        const int Piece = Record.Piece;
+        fPieceBitboard[Piece] ^= Record.FromTo64;
+        Own ^= Record.FromTo64;
+        fSquare[From] = pcEmpty;
+        fSquare[To] = uint8_t(Piece);
+        if (C == White)
+            MakeMoveChecks<White>(From, To, Piece);
+        else
+            MakeMoveChecks<Black>(From, To, Piece);
+        ++fMoveCount50;
+        break;
+    }
+    case mtWhiteKingMove:
+    case mtWhiteKingCapture: {
+        const int King = Record.Piece;
+        fPieceBitboard[King] ^= Record.FromTo64;
+        Own ^= Record.FromTo64;
+        if (Record.Captured) {
+            fPieceBitboard[Record.Captured] ^= Record.To64;
+            Enemy ^= Record.To64;
+            AUnmakeMove.GameStage = fGameStage;
+            fGameStage = uint8_t(fGameStage + Record.StageDelta);
+            fMoveCount50 = 0;
+        } else {
+            ++fMoveCount50;
+        }
+        fSquare[From] = pcEmpty;
+        fSquare[To] = uint8_t(King);
+        if (C == White)
+            fWhiteKingSquare = uint8_t(To);
+        else
+            fBlackKingSquare = uint8_t(To);
+        // A king gives no check itself; it can only uncover one.
+        if (C == White)
+            MakeMoveChecks<White>(From, To, pcEmpty);
+        else
+            MakeMoveChecks<Black>(From, To, pcEmpty);
+        break;
+    }
+    case mtWhiteCastleKingside:
+    case mtWhiteCastleQueenside: {
+        const TCastlingMove& Castle
+            = CastlingMoves[C * 2 + (WhiteType(Type, C) == mtWhiteCastleQueenside)];
+        const int King = MakePiece(C, pkKing);
+        const int Rook = MakePiece(C, pkRook);
+        // King and rook may land on each other's squares (or stay), so clear first, then set.
+        fSquare[Castle.KingFrom] = pcEmpty;
+        fSquare[Castle.RookFrom] = pcEmpty;
+        fPieceBitboard[King] = SquareBit(Castle.KingTo);
+        fPieceBitboard[Rook]
+            = (fPieceBitboard[Rook] & ~SquareBit(Castle.RookFrom)) | SquareBit(Castle.RookTo);
+        Own = (Own & ~(SquareBit(Castle.KingFrom) | SquareBit(Castle.RookFrom)))
+            | SquareBit(Castle.KingTo) | SquareBit(Castle.RookTo);
+        fSquare[Castle.KingTo] = uint8_t(King);
+        fSquare[Castle.RookTo] = uint8_t(Rook);
+        if (C == White)
+            fWhiteKingSquare = Castle.KingTo;
+        else
+            fBlackKingSquare = Castle.KingTo;
+        fMiddleGame += Castle.MiddlegameScoreDelta;
+        fEndgame += Castle.EndgameScoreDelta;
+        if (C == White)
+            MakeMoveChecks<White>(Castle.KingFrom, Castle.RookTo, Rook);
+        else
+            MakeMoveChecks<Black>(Castle.KingFrom, Castle.RookTo, Rook);
+        ++fMoveCount50;
+        break;
+    }
+    default:
+        break;
+    }
+
+    PushDrawKey();
+}
+
+void TChessBoard::UnMakeMove(const TUnmakeMove& AUnmakeMove) noexcept {
+    const TMoveRecord& Record = MoveTable[AUnmakeMove.Index];
+    fSideToMove ^= 1;
+    fMoveCount50 = AUnmakeMove.MoveCount50;
+    fCastling = AUnmakeMove.Castling;
+    fEP_Square = AUnmakeMove.EP_Square;
+    fMiddleGame = AUnmakeMove.MiddleGame;
+    fEndgame = AUnmakeMove.EndGame;
+    fInCheck = AUnmakeMove.InCheck;
+    fHash = AUnmakeMove.Hash;
+
+    const int From = Record.FromSquare;
+    const int To = Record.ToSquare;
+    const int Type = Record.MoveType;
+    const int C = Type >= mtBlackPawnMove ? Black : White;
+    TBitboard& Own = C == White ? fAllWhitePieces : fAllBlackPieces;
+    TBitboard& Enemy = C == White ? fAllBlackPieces : fAllWhitePieces;
+
+    switch (WhiteType(Type, C)) {
+    case mtWhitePawnMove:
+    case mtWhiteDoublePawnMove:
+    case mtWhiteKnightMove:
+    case mtWhiteBishopMove:
+    case mtWhiteRookMove:
+    case mtWhiteQueenMove:
+        fPieceBitboard[Record.Piece] ^= Record.FromTo64;
+        Own ^= Record.FromTo64;
+        fSquare[From] = Record.Piece;
+        fSquare[To] = pcEmpty;
+        break;
+    case mtWhitePawnCapture:
+    case mtWhiteKnightCapture:
+    case mtWhiteBishopCapture:
+    case mtWhiteRookCapture:
+    case mtWhiteQueenCapture:
+        fPieceBitboard[Record.Piece] ^= Record.FromTo64;
+        Own ^= Record.FromTo64;
+        fPieceBitboard[Record.Captured] ^= Record.To64;
+        Enemy ^= Record.To64;
+        fSquare[From] = Record.Piece;
+        fSquare[To] = Record.Captured;
+        fGameStage = AUnmakeMove.GameStage;
+        break;
+    case mtWhitePawnPromote:
+    case mtWhitePawnPromoteCapture:
+        fPieceBitboard[Record.Piece] ^= Record.From64;
+        Own ^= Record.FromTo64;
+        fPieceBitboard[Record.PromotedTo] ^= Record.To64;
+        if (Record.Captured) {
+            fPieceBitboard[Record.Captured] ^= Record.To64;
+            Enemy ^= Record.To64;
+        }
+        fSquare[From] = Record.Piece;
+        fSquare[To] = Record.Captured;
+        fGameStage = AUnmakeMove.GameStage;
+        break;
+    case mtWhiteEnPassant: {
+        const int CapturedSquare = C == White ? To - 8 : To + 8;
+        fPieceBitboard[Record.Piece] ^= Record.FromTo64;
+        Own ^= Record.FromTo64;
+        fPieceBitboard[Record.Captured] ^= SquareBit(CapturedSquare);
+        Enemy ^= SquareBit(CapturedSquare);
+        fSquare[From] = Record.Piece;
+        fSquare[To] = pcEmpty;
+        fSquare[CapturedSquare] = Record.Captured;
+        break;
+    }
+    case mtWhiteKingMove:
+    case mtWhiteKingCapture:
+        fPieceBitboard[Record.Piece] ^= Record.FromTo64;
+        Own ^= Record.FromTo64;
+        if (Record.Captured) {
+            fPieceBitboard[Record.Captured] ^= Record.To64;
+            Enemy ^= Record.To64;
+            fGameStage = AUnmakeMove.GameStage;
+        }
+        fSquare[From] = Record.Piece;
+        fSquare[To] = Record.Captured;
+        if (C == White)
+            fWhiteKingSquare = uint8_t(From);
+        else
+            fBlackKingSquare = uint8_t(From);
+        break;
+    case mtWhiteCastleKingside:
+    case mtWhiteCastleQueenside: {
+        const TCastlingMove& Castle
+            = CastlingMoves[C * 2 + (WhiteType(Type, C) == mtWhiteCastleQueenside)];
+        const int King = MakePiece(C, pkKing);
+        const int Rook = MakePiece(C, pkRook);
+        fSquare[Castle.KingTo] = pcEmpty;
+        fSquare[Castle.RookTo] = pcEmpty;
+        fPieceBitboard[King] = SquareBit(Castle.KingFrom);
+        fPieceBitboard[Rook]
+            = (fPieceBitboard[Rook] & ~SquareBit(Castle.RookTo)) | SquareBit(Castle.RookFrom);
+        Own = (Own & ~(SquareBit(Castle.KingTo) | SquareBit(Castle.RookTo)))
+            | SquareBit(Castle.KingFrom) | SquareBit(Castle.RookFrom);
+        fSquare[Castle.KingFrom] = uint8_t(King);
+        fSquare[Castle.RookFrom] = uint8_t(Rook);
+        if (C == White)
+            fWhiteKingSquare = Castle.KingFrom;
+        else
+            fBlackKingSquare = Castle.KingFrom;
+        break;
+    }
+    default:
+        break;
+    }
+
+    --fDrawStackCount;
+}
+
+void TChessBoard::MakeNullMove(TUnmakeMove& AUnmakeMove) noexcept {
+    AUnmakeMove.Index = NullMove;
+    AUnmakeMove.MoveCount50 = fMoveCount50;
+    AUnmakeMove.EP_Square = fEP_Square;
+    AUnmakeMove.Hash = fHash;
+    if (fEP_Square) {
+        fHash ^= EnPassantKeys[FileOf(fEP_Square)];
+        fEP_Square = 0;
+    }
+    fSideToMove ^= 1;
+    fHash ^= SideKey;
+    PushDrawKey();
+    ++fMoveCount50;
+}
+
+void TChessBoard::UnMakeNullMove(const TUnmakeMove& AUnmakeMove) noexcept {
+    fMoveCount50 = AUnmakeMove.MoveCount50;
+    fEP_Square = AUnmakeMove.EP_Square;
+    fHash = AUnmakeMove.Hash;
+    fSideToMove ^= 1;
+    --fDrawStackCount;
+}
+
+void TChessBoard::MakeGameMove(uint16_t AMoveIndex) noexcept {
+    MakeMove(AMoveIndex, fUnmakeMove);
+}
+
+bool TChessBoard::IsRepetitionDraw() noexcept {
+    if (fMoveCount50 < 4) return false;
+    if (fMoveCount50 >= 100) {
+        if (!fInCheck) return true;
+        // Mate on the hundredth ply is no draw.
+        TMoveList Evasions;
+        GenerateEvadeCheck(Evasions);
+        return Evasions.Count > 0;
+    }
+    // Only the same side to move can repeat, so every second ply back is compared, within the
+    // reversible plies (the position exactly a clock's length back is not compared).
+    const uint32_t Stored = fDrawStackCount;
+    for (uint32_t Back = 4; Back < Stored && Back < fMoveCount50; Back += 2) {
+        if (fDrawStack[(Stored - 1 - Back) & (DrawStackSize - 1)] == fHash) return true;
+    }
+    return false;
+}

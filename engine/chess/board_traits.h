@@ -1,0 +1,127 @@
+// Colour traits of the move generators: one generator body per colour-independent rule,
+// instantiated for White and Black with their own directions, ranks and lookup arrays.
+#pragma once
+
+#include "chess/attacks.h"
+#include "chess/movetable.h"
+#include "chess/types.h"
+
+constexpr TBitboard FileABits = 0x0101010101010101ull;
+constexpr TBitboard FileHBits = FileABits << 7;
+constexpr TBitboard RankBits(int ARank) noexcept {
+    return TBitboard(0xFF) << (8 * ARank);
+}
+
+template <int C> struct TColorTraits {
+    static constexpr int Them = C ^ 1;
+    static constexpr int Up = C == White ? 8 : -8;
+    // The two pawn capture runs in generation order: White +9 then +7, Black -9 then -7; each run
+    // leaves out the pawns on the file it would wrap from.
+    static constexpr int FirstCaptureStep = C == White ? 9 : -9;
+    static constexpr int SecondCaptureStep = C == White ? 7 : -7;
+    static constexpr TBitboard FirstCaptureExcluded = C == White ? FileHBits : FileABits;
+    static constexpr TBitboard SecondCaptureExcluded = C == White ? FileABits : FileHBits;
+    static constexpr TBitboard PromotionRank = RankBits(C == White ? 7 : 0);
+    // The rank a single push from the start rank lands on.
+    static constexpr TBitboard DoublePushVia = RankBits(C == White ? 2 : 5);
+    static constexpr TBitboard StartRank = RankBits(C == White ? 1 : 6);
+    // The rank the other side's castling-relevant back rank sits on (our first rank).
+    static constexpr TBitboard BackRank = RankBits(C == White ? 0 : 7);
+
+    static constexpr uint8_t Pawn = MakePiece(C, pkPawn);
+    static constexpr uint8_t Knight = MakePiece(C, pkKnight);
+    static constexpr uint8_t Bishop = MakePiece(C, pkBishop);
+    static constexpr uint8_t Rook = MakePiece(C, pkRook);
+    static constexpr uint8_t Queen = MakePiece(C, pkQueen);
+    static constexpr uint8_t King = MakePiece(C, pkKing);
+    static constexpr uint8_t EnemyPawn = MakePiece(C ^ 1, pkPawn);
+    static constexpr uint8_t EnemyKnight = MakePiece(C ^ 1, pkKnight);
+    static constexpr uint8_t EnemyBishop = MakePiece(C ^ 1, pkBishop);
+    static constexpr uint8_t EnemyRook = MakePiece(C ^ 1, pkRook);
+    static constexpr uint8_t EnemyQueen = MakePiece(C ^ 1, pkQueen);
+
+    static constexpr uint8_t CastleKingsideRight = C == White ? crWhiteKingside : crBlackKingside;
+    static constexpr uint8_t CastleQueensideRight
+        = C == White ? crWhiteQueenside : crBlackQueenside;
+    static constexpr uint16_t CastleKingsideMove
+        = C == White ? WhiteCastleKingsideMove : BlackCastleKingsideMove;
+    static constexpr uint16_t CastleQueensideMove
+        = C == White ? WhiteCastleQueensideMove : BlackCastleQueensideMove;
+    static constexpr int CastleKingsideEntry = C * 2;
+    static constexpr int CastleQueensideEntry = C * 2 + 1;
+
+    template <int Step> [[nodiscard]] static constexpr TBitboard Shift(TBitboard ABits) noexcept {
+        if constexpr (Step > 0)
+            return ABits << Step;
+        else
+            return ABits >> -Step;
+    }
+    [[nodiscard]] static constexpr TBitboard Push(TBitboard ABits) noexcept {
+        return Shift<Up>(ABits);
+    }
+
+    [[nodiscard]] static const TBitboard& PawnAttacks(int ASquare) noexcept {
+        return C == White ? WhitePawnAttacks[ASquare] : BlackPawnAttacks[ASquare];
+    }
+    [[nodiscard]] static const TBitboard& EnPassantChange(int AFromFile, int AToFile) noexcept {
+        return C == White ? WhiteEnPassantChange[AFromFile][AToFile]
+                          : BlackEnPassantChange[AFromFile][AToFile];
+    }
+    [[nodiscard]] static uint16_t EnPassantIndex(int AFromFile, int AToFile) noexcept {
+        return C == White ? WhiteEnPassantIndex[AFromFile][AToFile]
+                          : BlackEnPassantIndex[AFromFile][AToFile];
+    }
+    [[nodiscard]] static uint16_t PawnMoveIndex(int ATo) noexcept {
+        return C == White ? WhitePawnMoveIndex[ATo] : BlackPawnMoveIndex[ATo];
+    }
+    [[nodiscard]] static uint16_t DoublePawnMoveIndex(int ATo) noexcept {
+        return C == White ? WhiteDoublePawnMoveIndex[ATo] : BlackDoublePawnMoveIndex[ATo];
+    }
+    // Quiet-move arrays by piece kind.
+    [[nodiscard]] static uint16_t QuietIndex(int AKind, int AFrom, int ATo) noexcept {
+        switch (AKind) {
+        case pkKnight:
+            return C == White ? WhiteKnightMoveIndex[AFrom][ATo] : BlackKnightMoveIndex[AFrom][ATo];
+        case pkBishop:
+            return C == White ? WhiteBishopMoveIndex[AFrom][ATo] : BlackBishopMoveIndex[AFrom][ATo];
+        case pkRook:
+            return C == White ? WhiteRookMoveIndex[AFrom][ATo] : BlackRookMoveIndex[AFrom][ATo];
+        case pkQueen:
+            return C == White ? WhiteQueenMoveIndex[AFrom][ATo] : BlackQueenMoveIndex[AFrom][ATo];
+        default:
+            return C == White ? WhiteKingMoveIndex[AFrom][ATo] : BlackKingMoveIndex[AFrom][ATo];
+        }
+    }
+    [[nodiscard]] static uint16_t CaptureIndex(
+        int AKind, int AFrom, int ATo, int ACaptured) noexcept {
+        switch (AKind) {
+        case pkPawn:
+            return PawnCaptureIndex[AFrom][ATo][ACaptured];
+        case pkKnight:
+            return KnightCaptureIndex[AFrom][ATo][ACaptured];
+        case pkBishop:
+            return BishopCaptureIndex[AFrom][ATo][ACaptured];
+        case pkRook:
+            return RookCaptureIndex[AFrom][ATo][ACaptured];
+        case pkQueen:
+            return QueenCaptureIndex[AFrom][ATo][ACaptured];
+        default:
+            return KingCaptureIndex[AFrom][ATo][ACaptured];
+        }
+    }
+    // Attacks of a piece kind from a square for an occupancy.
+    [[nodiscard]] static TBitboard Attacks(int AKind, int ASquare, TBitboard AOccupied) noexcept {
+        switch (AKind) {
+        case pkKnight:
+            return KnightAttacks[ASquare];
+        case pkBishop:
+            return BishopAttacksOf(ASquare, AOccupied);
+        case pkRook:
+            return RookAttacksOf(ASquare, AOccupied);
+        case pkQueen:
+            return QueenAttacksOf(ASquare, AOccupied);
+        default:
+            return KingAttacks[ASquare];
+        }
+    }
+};

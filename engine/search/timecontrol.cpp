@@ -1,0 +1,253 @@
+#include "search/timecontrol.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "chess/board.h"
+#include "chess/movetable.h"
+#include "search/hashtable.h"
+#include "search/score.h"
+
+namespace {
+
+constexpr uint32_t DefaultMoveOverhead = 10;
+// A clock without moves to go is spread over this many moves.
+constexpr int64_t DefaultMovesLeft = 25;
+// Share of the increment spent on this move: 4/5.
+constexpr int64_t IncrementNumerator = 4;
+constexpr int64_t IncrementDenominator = 5;
+// Panic time = 3/2 of the target.
+constexpr int64_t PanicNumerator = 3;
+constexpr int64_t PanicDenominator = 2;
+
+constexpr double RecaptureFactor = 0.5;
+constexpr double HashMoveFactor = 0.9;
+constexpr double SingleMoveFactor = 1500;
+constexpr double ManyMovesFactor = 10000;
+constexpr double FactorScale = 10000;
+constexpr double OneFailFactor = 1.2;
+constexpr double ManyFailsFactor = 1.4;
+constexpr double NewBestMoveFactor = 1.3;
+constexpr double StableMoveFactor = 7000;
+constexpr double UnstableMoveFactor = 12000;
+constexpr double StableScoreFactor = 8000;
+constexpr double UnstableScoreFactor = 13000;
+constexpr double MinFactor = 0.15;
+constexpr double MaxFactor = 2.0;
+constexpr double TargetMargin = 1.5;
+// Iterations looked back on for stability, and the score swing still called stable.
+constexpr int StabilityWindow = 6;
+constexpr int StableScoreSwing = 25;
+constexpr int MaxIterationDepth = 255;
+
+template <typename T> [[nodiscard]] T Clamped(int64_t AValue) noexcept {
+    if (AValue < 0) return 0;
+    const auto maximum = int64_t(std::numeric_limits<T>::max());
+    return T(std::min(AValue, maximum));
+}
+
+} // namespace
+
+TTimeControl::TTimeControl(
+    TChessBoard* ABoard, THashTable* AHashTable, TOnGetNodesEvent AOnGetNodes)
+    : fOnGetNodes(std::move(AOnGetNodes))
+    , fBoard(ABoard)
+    , fHashTable(AHashTable) {
+    Clear(true);
+}
+
+TTimeControl::TTimeControl(TOnGetNodesEvent AOnGetNodes)
+    : TTimeControl(nullptr, nullptr, std::move(AOnGetNodes)) { }
+
+void TTimeControl::Clear(bool IncludeMoveOverhead) noexcept {
+    fBlackIncrement = 0;
+    fMoveTime = 0;
+    fWhiteIncrement = 0;
+    fBlackTime = 0;
+    fDepth = 0;
+    fNodes = 0;
+    fMate = 0;
+    fMovesToGo = 0;
+    fWhiteTime = 0;
+    if (IncludeMoveOverhead) fMoveOverhead = DefaultMoveOverhead;
+}
+
+void TTimeControl::Copy(const TTimeControl& ATimeControl) noexcept {
+    fBoard = ATimeControl.fBoard;
+    fHashTable = ATimeControl.fHashTable;
+    fBlackTime = ATimeControl.fBlackTime;
+    fBlackIncrement = ATimeControl.fBlackIncrement;
+    fMoveTime = ATimeControl.fMoveTime;
+    fSearchType = ATimeControl.fSearchType;
+    fMoveOverhead = ATimeControl.fMoveOverhead;
+    fWhiteTime = ATimeControl.fWhiteTime;
+    fWhiteIncrement = ATimeControl.fWhiteIncrement;
+    fDepth = ATimeControl.fDepth;
+    fNodes = ATimeControl.fNodes;
+    fMate = ATimeControl.fMate;
+    fMovesToGo = ATimeControl.fMovesToGo;
+    fLastUpdate = ATimeControl.fLastUpdate;
+    fPanicTime = 0;
+    fTargetTime = 0;
+}
+
+void TTimeControl::SetMoveOverhead(int64_t AValue) noexcept {
+    fMoveOverhead = Clamped<uint32_t>(AValue);
+}
+
+void TTimeControl::SetWhiteTime(int64_t AValue) noexcept {
+    fWhiteTime = Clamped<uint32_t>(AValue);
+    fSearchType = stAverageTime;
+}
+
+void TTimeControl::SetWhiteIncrement(int64_t AValue) noexcept {
+    fWhiteIncrement = Clamped<uint32_t>(AValue);
+    fSearchType = stAverageTime;
+}
+
+void TTimeControl::SetBlackTime(int64_t AValue) noexcept {
+    fBlackTime = Clamped<uint32_t>(AValue);
+    fSearchType = stAverageTime;
+}
+
+void TTimeControl::SetBlackIncrement(int64_t AValue) noexcept {
+    fBlackIncrement = Clamped<uint32_t>(AValue);
+    fSearchType = stAverageTime;
+}
+
+void TTimeControl::SetMovesToGo(int64_t AValue) noexcept {
+    fMovesToGo = Clamped<uint16_t>(AValue);
+    fSearchType = stAverageTime;
+}
+
+void TTimeControl::SetMoveTime(int64_t AValue) noexcept {
+    fMoveTime = Clamped<uint32_t>(AValue);
+    fSearchType = stExactTime;
+}
+
+void TTimeControl::SetDepth(int64_t AValue) noexcept {
+    fDepth = Clamped<uint16_t>(AValue);
+    fSearchType = stDepth;
+}
+
+void TTimeControl::SetNodes(int64_t AValue) noexcept {
+    fNodes = AValue < 0 ? 0 : uint64_t(AValue);
+    fSearchType = stNodes;
+}
+
+void TTimeControl::SetMate(int64_t AValue) noexcept {
+    fMate = Clamped<uint8_t>(AValue);
+    fSearchType = stMate;
+}
+
+uint64_t TTimeControl::CurrentNodes() const {
+    return fOnGetNodes ? fOnGetNodes(this) : 0;
+}
+
+void TTimeControl::StartSearch(uint16_t APreviousMove, uint8_t AMoveCount) noexcept {
+    fStopWatch.Start();
+    fLastUpdate = 0;
+    if (fSearchType != stAverageTime) return;
+
+    fHashScore = 0;
+    fHashMove = 0;
+    fHashDepth = 0;
+    fHashFlag = 0;
+    if (fBoard != nullptr && fHashTable != nullptr)
+        fHashTable->Probe(fBoard->Hash(), 0, fHashScore, fHashMove, fHashDepth, fHashFlag);
+    fPreviousMove = APreviousMove;
+    fMoveCount = AMoveCount;
+
+    const bool whiteToMove = fBoard == nullptr || fBoard->SideToMove() == White;
+    const int64_t own = whiteToMove ? fWhiteTime : fBlackTime;
+    const int64_t opp = whiteToMove ? fBlackTime : fWhiteTime;
+    const int64_t inc = whiteToMove ? fWhiteIncrement : fBlackIncrement;
+    const int64_t overhead = fMoveOverhead;
+
+    int64_t target;
+    if (fMovesToGo > 0) {
+        target = own / fMovesToGo + inc * IncrementNumerator / IncrementDenominator - overhead;
+        if (target < 1) target = 1;
+    } else {
+        target
+            = own / DefaultMovesLeft + inc * IncrementNumerator / IncrementDenominator - overhead;
+        if (target < 1) target = 1;
+        // With equal increments, the side with less time than its opponent spends less per move.
+        if (fWhiteIncrement == fBlackIncrement && opp > 0 && own > 0)
+            target = int64_t(std::nearbyint(std::sqrt(double(own) / double(opp)) * double(target)));
+    }
+    fTargetTime = target;
+    fPanicTime = std::min(own - 2 * overhead, PanicNumerator * target / PanicDenominator);
+}
+
+bool TTimeControl::ShouldExit(TSearchState AState) const noexcept {
+    switch (fSearchType) {
+    case stAverageTime:
+        if (AState == ssPondering) return false;
+        return Elapsed() >= fPanicTime;
+    case stExactTime:
+        if (AState == ssPondering) return false;
+        return Elapsed() >= std::max<int64_t>(1, int64_t(fMoveTime) - int64_t(fMoveOverhead));
+    case stNodes:
+        return CurrentNodes() >= fNodes;
+    default:
+        return false;
+    }
+}
+
+bool TTimeControl::ShouldExit(uint16_t ADepth, int32_t AScore, uint16_t ABestMove,
+    uint8_t AFailHighLow, uint64_t ANodes, TSearchState ASearchState) noexcept {
+    if (ADepth >= MaxIterationDepth) return true;
+    switch (fSearchType) {
+    case stAverageTime: {
+        if (ASearchState == ssPondering) return false;
+        fFailHighLow = AFailHighLow;
+        fBestMove[ADepth] = ABestMove;
+        fBestScore[ADepth] = int16_t(AScore);
+
+        double f = 1.0;
+        if (ABestMove == fHashMove)
+            f *= MoveTable[fPreviousMove].ToSquare == MoveTable[ABestMove].ToSquare
+                ? RecaptureFactor
+                : HashMoveFactor;
+        f = f * (fMoveCount == 1 ? SingleMoveFactor : ManyMovesFactor) / FactorScale;
+        if (fFailHighLow == 1)
+            f *= OneFailFactor;
+        else if (fFailHighLow >= 2)
+            f *= ManyFailsFactor;
+
+        if (ADepth > 0 && ABestMove != fBestMove[ADepth - 1]) {
+            f *= NewBestMoveFactor;
+        } else {
+            bool stableMove = ADepth > StabilityWindow;
+            for (int i = ADepth - StabilityWindow; stableMove && i < ADepth; ++i)
+                stableMove = fBestMove[i] == ABestMove;
+            f = f * (stableMove ? StableMoveFactor : UnstableMoveFactor) / FactorScale;
+        }
+
+        bool stableScore = ADepth > StabilityWindow;
+        const int score = int16_t(AScore);
+        for (int i = ADepth - StabilityWindow; stableScore && i < ADepth; ++i)
+            stableScore = std::abs(fBestScore[i] - score) <= StableScoreSwing;
+        f = f * (stableScore ? StableScoreFactor : UnstableScoreFactor) / FactorScale;
+
+        f = std::clamp(f, MinFactor, MaxFactor);
+        // Projects the next iteration's cost by the effective branching factor so far.
+        const double ebf = ADepth > 0 ? std::pow(double(ANodes), 1.0 / double(ADepth)) : 1.0;
+        return double(Elapsed()) * ebf >= double(fTargetTime) * TargetMargin * f;
+    }
+    case stExactTime:
+        if (ASearchState == ssPondering) return false;
+        return Elapsed() >= int64_t(fMoveTime);
+    case stDepth:
+        return ADepth >= fDepth;
+    case stNodes:
+        return CurrentNodes() >= fNodes;
+    case stMate:
+        return AScore >= MateScore + 1 - 2 * int32_t(fMate);
+    default:
+        return false;
+    }
+}
