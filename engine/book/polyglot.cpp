@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "chess/board.h"
 #include "chess/types.h"
 #include "platform/platform.h"
 
@@ -340,6 +341,18 @@ std::optional<uint16_t> TPolyglotOpeningBook::ChooseBookMove(uint64_t AHash) {
         if (Sum > x) return Moves[i].Move;
     }
     return Moves.back().Move;
+}
+
+std::string TPolyglotOpeningBook::GetBookMove(uint64_t AHash, const TChessBoard& ABoard) {
+    std::optional<uint16_t> Move = ChooseBookMove(AHash);
+    return Move ? DecodeMove(*Move, ABoard) : std::string();
+}
+
+std::string TPolyglotOpeningBook::DecodeMove(uint16_t APolyglotMove, const TChessBoard& ABoard) {
+    // Row and file fields side by side form the square number: row * 8 + file.
+    int From = (APolyglotMove >> 6) & 63;
+    int To = APolyglotMove & 63;
+    return DecodeMove(APolyglotMove, ABoard.GetSquare(From), ABoard.GetSquare(To));
 }
 
 std::string TPolyglotOpeningBook::DecodeMove(

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class TChessBoard;
+
 // One book entry as the file stores it (16 bytes, big-endian): the key, then these three fields.
 struct TPolyglotBookMove {
     uint16_t Move = 0;
@@ -49,13 +51,17 @@ public:
     TPolyglotOpeningBook(const TPolyglotOpeningBook&) = delete;
     TPolyglotOpeningBook& operator=(const TPolyglotOpeningBook&) = delete;
 
+    // The chosen move of the book for AHash in the position of ABoard, as UCI text; empty when
+    // the book has none.
+    [[nodiscard]] std::string GetBookMove(uint64_t AHash, const TChessBoard& ABoard);
     // The Polyglot code of the chosen move for AHash; nothing when the book has none.
     [[nodiscard]] std::optional<uint16_t> ChooseBookMove(uint64_t AHash);
     // Every entry with key AHash, in file order.
     [[nodiscard]] TPolyglotBookMoveArray GetBookMoves(uint64_t AHash) const;
 
-    // UCI text of a Polyglot move code, given the pieces on its from- and to-square (not tested
-    // for legality).
+    // UCI text of a Polyglot move code in the position of ABoard (not tested for legality).
+    [[nodiscard]] static std::string DecodeMove(uint16_t APolyglotMove, const TChessBoard& ABoard);
+    // The same, given the pieces on the move's from- and to-square.
     [[nodiscard]] static std::string DecodeMove(
         uint16_t APolyglotMove, uint8_t AFromPiece, uint8_t AToPiece);
 

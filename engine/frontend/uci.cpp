@@ -289,8 +289,15 @@ void TUCI::DoUci(const TTokens&) {
 }
 
 std::vector<std::string> TUCI::BookOptionLines() const {
-    // The engine has no opening book yet, so it never found a book file to announce.
-    return {};
+    // Announced only when the book found at least one file to offer.
+    const TPolyglotOpeningBook& Book = fThreadPool->OpeningBook();
+    if (Book.OpeningBooks().empty()) return {};
+    return {
+        "option name OwnBook type check default false",
+        "option name Opening Book type combo " + Book.uciBookOptions(),
+        "option name Opening Book Randomness type spin default 50 min 0 max 100",
+        "option name In-Memory Opening Book type check default true",
+    };
 }
 
 void TUCI::DoIsReady(const TTokens&) {

@@ -4,7 +4,8 @@
 
 TThreadPool::TThreadPool(TOnSendCommand AOnSendCommand)
     : fBoard(std::make_unique<TChessBoard>(true))
-    , fOnSendCommand(std::move(AOnSendCommand)) { }
+    , fOnSendCommand(std::move(AOnSendCommand))
+    , fOpeningBook(std::make_unique<TPolyglotOpeningBook>()) { }
 
 TThreadPool::~TThreadPool() = default;
 

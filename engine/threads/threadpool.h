@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "book/polyglot.h"
 #include "chess/board.h"
 #include "chess/types.h"
 
@@ -34,6 +35,10 @@ public:
     // The game position: set by the position command, searched by go, created in the start
     // position.
     [[nodiscard]] TChessBoard& Board() { return *fBoard; }
+
+    // The opening book, which found its files in the engine's folder when the pool was created.
+    [[nodiscard]] TPolyglotOpeningBook& OpeningBook() { return *fOpeningBook; }
+    [[nodiscard]] const TPolyglotOpeningBook& OpeningBook() const { return *fOpeningBook; }
 
     [[nodiscard]] bool OwnBook() const { return fOwnBook; }
     void SetOwnBook(bool AValue) { fOwnBook = AValue; }
@@ -67,6 +72,7 @@ private:
     TOnSendCommand fOnSendCommand;
     std::atomic<uint32_t> fGeneration {0};
     bool fOwnBook = false;
+    std::unique_ptr<TPolyglotOpeningBook> fOpeningBook;
     int32_t fPVCount = 1;
     bool fChess960 = false;
     bool fShowCurrentLine = false;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <sstream>
 
 #include "book/polyglot.h"
+#include "chess/board.h"
 #include "chess/types.h"
 #include "platform/platform.h"
 
@@ -84,33 +86,6 @@ std::string Sha256Of(const std::string& APath) {
     size_t Got = fread(Digest, 1, 64, Pipe);
     pclose(Pipe);
     return std::string(Digest, Got);
-}
-
-// Piece codes of a FEN placement, a1 first.
-std::array<uint8_t, 64> PiecesOf(const std::string& AFen) {
-    static const std::string Letters = " PNBRQK  pnbrqk";
-    std::array<uint8_t, 64> Pieces {};
-    int Rank = 7;
-    int File = 0;
-    for (char C : AFen.substr(0, AFen.find(' '))) {
-        if (C == '/') {
-            Rank--;
-            File = 0;
-        } else if (C >= '1' && C <= '8') {
-            File += C - '0';
-        } else {
-            Pieces[static_cast<size_t>(MakeSquare(File++, Rank))]
-                = static_cast<uint8_t>(Letters.find(C));
-        }
-    }
-    return Pieces;
-}
-
-std::string DecodeIn(uint16_t ACode, const std::array<uint8_t, 64>& APieces) {
-    int From = ((ACode >> 9) & 7) * 8 + ((ACode >> 6) & 7);
-    int To = ((ACode >> 3) & 7) * 8 + (ACode & 7);
-    return TPolyglotOpeningBook::DecodeMove(
-        ACode, APieces[static_cast<size_t>(From)], APieces[static_cast<size_t>(To)]);
 }
 
 struct TExpectedEntry {
@@ -211,13 +186,20 @@ TEST_P(PolyglotExpectedLookups, EntriesInFileOrderAndDecodedMoves) {
         ASSERT_EQ(Block.Entries.size(), Block.Count);
         TPolyglotBookMoveArray Moves = Book.GetBookMoves(Block.Key);
         ASSERT_EQ(Moves.size(), Block.Count);
-        std::array<uint8_t, 64> Pieces = PiecesOf(Block.Fen);
+        TChessBoard Board;
+        Board.SetFEN(Block.Fen);
+        ASSERT_EQ(Board.Hash(), Block.Key);
+        std::vector<std::string> Texts;
         for (size_t i = 0; i < Moves.size(); i++) {
             EXPECT_EQ(Moves[i], Block.Entries[i].Move) << "entry " << i;
-            EXPECT_EQ(DecodeIn(Moves[i].Move, Pieces), Block.Entries[i].Uci);
+            EXPECT_EQ(TPolyglotOpeningBook::DecodeMove(Moves[i].Move, Board), Block.Entries[i].Uci);
+            Texts.push_back(Block.Entries[i].Uci);
         }
-        std::optional<uint16_t> Chosen = Book.ChooseBookMove(Block.Key);
-        EXPECT_EQ(Chosen.has_value(), Block.Count > 0);
+        std::string Chosen = Book.GetBookMove(Board.Hash(), Board);
+        if (Block.Count == 0)
+            EXPECT_EQ(Chosen, "");
+        else
+            EXPECT_NE(std::find(Texts.begin(), Texts.end(), Chosen), Texts.end()) << Chosen;
     }
 }
 
