@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -54,7 +55,7 @@ std::string Trimmed(const std::string& AText) {
     return AText.substr(First, Last - First + 1);
 }
 
-// "*.bin" as the folder search of the original platform matches it: any case.
+// Book names end in ".bin" in any case, as a Windows folder search for "*.bin" finds them.
 bool HasBookExtension(const std::string& AName) {
     if (AName.size() < 4) return false;
     std::string Tail = AName.substr(AName.size() - 4);
