@@ -119,6 +119,47 @@ public:
     // Check detection, legality, exchange evaluation and check-giving generators.
     // (Declared and built in board_legality.cpp, board_see.cpp and board_checks.cpp.)
     // ---- begin: legality, checks and exchange ----
+    // Whether a move index from outside this position (a hash move, a killer, a move of the
+    // "position" command) is legal here. Any 16-bit value may be passed; the board is not changed.
+    [[nodiscard]] bool IsMoveLegal(uint16_t AIndex) const noexcept;
+    // Direct check by the moved (or promoted) piece; discovered checks and castling rooks are not seen.
+    [[nodiscard]] bool GivesCheck(uint16_t AMove) const noexcept;
+    // The number of pieces that will give check after the move, discovered checks included.
+    [[nodiscard]] int CheckCount(uint16_t AMove) const noexcept;
+    // After a move has been made: the pieces checking the king of AColor, given the piece now on
+    // ATo and the square it came from.
+    [[nodiscard]] TBitboard GetInCheck(uint8_t AColor, uint8_t APiece, uint8_t AFrom,
+                                       uint8_t ATo) const noexcept;
+    // In check with no evasion; a stalemate is not a checkmate.
+    [[nodiscard]] bool IsCheckmate() noexcept;
+    // The side to move, in check, has at most one evasion (a promotion counts once). Only for a
+    // side in check.
+    [[nodiscard]] bool InCheckAndForced() const noexcept;
+    [[nodiscard]] bool InCheckWhiteAndForced() const noexcept;
+    [[nodiscard]] bool InCheckBlackAndForced() const noexcept;
+    // The colour has a knight, bishop, rook or queen; any colour value but 0 and 1 gives true.
+    [[nodiscard]] bool HasNonePawnMaterial(uint8_t AColor) const noexcept;
+    [[nodiscard]] bool WhiteHasNonePawnMaterial() const noexcept;
+    [[nodiscard]] bool BlackHasNonePawnMaterial() const noexcept;
+    // No enemy pawn ahead on the square's file or the neighbouring files; the colour is taken from
+    // the piece on the square (an empty square counts as White).
+    [[nodiscard]] bool IsPassedPawn(uint8_t s) const noexcept;
+    [[nodiscard]] bool IsPassedPawnMove(uint16_t AMove) const noexcept;
+
+    // Static exchange evaluation of a move not yet made: its value, or whether the value reaches
+    // AThreshold; SEE_PostMove asks the same after the move has been made.
+    [[nodiscard]] int SEE(uint16_t AMoveIndex) const noexcept;
+    [[nodiscard]] bool SEE(uint16_t AMoveIndex, int AThreshold) const noexcept;
+    [[nodiscard]] bool SEE_PostMove(uint16_t AMoveIndex, int AThreshold) const noexcept;
+
+    // Legal checking moves for a side not in check: quiet ones only (no capture, no promotion), or
+    // all of them. Castling and en passant are never produced.
+    void GenerateQuietChecks(TMoveList& AMoveList) const noexcept;
+    void GenerateChecks(TMoveList& AMoveList) const noexcept;
+    void GenerateWhiteQuietChecks(TMoveList& AMoveList) const noexcept;
+    void GenerateBlackQuietChecks(TMoveList& AMoveList) const noexcept;
+    void GenerateWhiteChecks(TMoveList& AMoveList) const noexcept;
+    void GenerateBlackChecks(TMoveList& AMoveList) const noexcept;
     // ---- end: legality, checks and exchange ----
     // ======================================================================================
 
@@ -172,5 +213,22 @@ private:
     TUnmakeMove fUnmakeMove {};
 
     // ---- begin: legality, checks and exchange (private) ----
+    // Enemy pieces of colour AEnemy attacking ASquare through AOccupancy; pieces on ARemoved
+    // (a piece being captured) do not count.
+    [[nodiscard]] TBitboard AttackersOf(int AEnemy, int ASquare, TBitboard AOccupancy,
+                                        TBitboard ARemoved) const noexcept;
+    [[nodiscard]] TBitboard SliderAttackersOf(int AEnemy, int ASquare,
+                                              TBitboard AOccupancy) const noexcept;
+    // The full castling test of CastlingMoves entry AEntry, rights aside.
+    [[nodiscard]] bool CastlingAllowed(int AEntry) const noexcept;
+    [[nodiscard]] TBitboard SlidersThrough(int AColor, int AEnemyKing, int AThrough,
+                                           TBitboard AOccupancy) const noexcept;
+    [[nodiscard]] int CastlingCheckCount(int AEntry, int AColor, int AEnemyKing) const noexcept;
+    template <int C>
+    [[nodiscard]] bool InCheckAndForcedOf() const noexcept;
+    template <int C, bool AWithCaptures>
+    void GenerateChecksOf(TMoveList& AMoveList) const noexcept;
+    void FillExchangeAttackers(TBitboard* AAttackers, int AColor, int ATarget,
+                               TBitboard AMask) const noexcept;
     // ---- end: legality, checks and exchange (private) ----
 };

@@ -10,8 +10,10 @@ constexpr int MoveListCapacity = 221;
 
 class TMoveList {
 public:
-    uint16_t Move[MoveListCapacity];
-    int32_t Value[MoveListCapacity];
+    // Zeroed once at construction, so a value never written reads 0 rather than garbage and
+    // move ordering cannot differ between runs or builds.
+    uint16_t Move[MoveListCapacity] = {};
+    int32_t Value[MoveListCapacity] = {};
     uint8_t Count = 0;
 
     void Add(uint16_t AMoveIndex, int32_t AValue) noexcept {

@@ -12,6 +12,7 @@
 #include "chess/movelist.h"
 #include "frontend/numbers.h"
 #include "frontend/perft.h"
+#include "frontend/selftest.h"
 #include "platform/platform.h"
 
 namespace {
@@ -332,7 +333,7 @@ void TUCI::DoCopyHash(const TTokens&) {
 }
 
 void TUCI::DoTest(const TTokens&) {
-    // Needs the move generator.
+    RunCheckGenTest();
 }
 
 // Until the search exists only perft runs. The parameters are scanned as the go table reads them,

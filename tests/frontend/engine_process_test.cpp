@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/uci_test_support.h"
 #include "platform/platform.h"
 
 extern char** environ;
@@ -26,10 +27,14 @@ struct TProcessResult {
 };
 
 // Starts the engine with AArguments, writes AInput to its standard input and closes that input
-// unless AKeepInputOpen. Collects standard output until the process ends; a process still alive
-// after ATimeoutMs is killed and reported as not exited.
-TProcessResult RunEngine(const std::vector<std::string>& AArguments, const std::string& AInput,
-    bool AKeepInputOpen, int ATimeoutMs) {
+// unless AKeepInputOpen. Collects standard output until the process ends (or, with
+// ACloseOutput, closes it unread at once); a process still alive after ATimeoutMs is killed and
+// reported as not exited.
+TProcessResult RunEngineProcess(const std::vector<std::string>& AArguments,
+    const std::string& AInput, bool AKeepInputOpen, int ATimeoutMs, bool ACloseOutput = false) {
+    // An engine that died early must fail the test, not kill the test program through our
+    // write to its input.
+    signal(SIGPIPE, SIG_IGN);
     TProcessResult Result;
     int In[2];
     int Out[2];
@@ -53,10 +58,14 @@ TProcessResult RunEngine(const std::vector<std::string>& AArguments, const std::
     posix_spawn_file_actions_destroy(&Actions);
     close(In[0]);
     close(Out[1]);
+    if (ACloseOutput) {
+        close(Out[0]);
+        Out[0] = -1;
+    }
     if (Spawned != 0) {
         ADD_FAILURE() << "cannot start " << KESTRUNE_BINARY;
         close(In[1]);
-        close(Out[0]);
+        if (Out[0] >= 0) close(Out[0]);
         return Result;
     }
 
@@ -71,7 +80,7 @@ TProcessResult RunEngine(const std::vector<std::string>& AArguments, const std::
         return static_cast<int>(std::max<int64_t>(0, Ms.count()));
     };
     char Buffer[4096];
-    for (;;) {
+    while (Out[0] >= 0) {
         pollfd Wait {Out[0], POLLIN, 0};
         if (poll(&Wait, 1, Left()) <= 0) break;
         ssize_t Count = read(Out[0], Buffer, sizeof(Buffer));
@@ -95,7 +104,7 @@ TProcessResult RunEngine(const std::vector<std::string>& AArguments, const std::
         Result.ExitCode = WEXITSTATUS(Status);
     }
     if (AKeepInputOpen) close(In[1]);
-    close(Out[0]);
+    if (Out[0] >= 0) close(Out[0]);
     return Result;
 }
 
@@ -121,7 +130,7 @@ const std::string UciReply = "Kestrune, a chess engine written in Vantara\n"
 
 TEST(EngineProcessTest, AnswersUciAndIsReadyThenQuits) {
     // The GUI keeps the pipe open: only "quit" may end the engine here.
-    TProcessResult Run = RunEngine({}, "uci\r\nisready\nquit\n", true, 5000);
+    TProcessResult Run = RunEngineProcess({}, "uci\r\nisready\nquit\n", true, 5000);
     ASSERT_TRUE(Run.Exited) << Run.Output;
     EXPECT_EQ(Run.ExitCode, 0);
     EXPECT_EQ(Run.Output, UciReply + "readyok\n");
@@ -139,10 +148,18 @@ TEST(EngineProcessTest, EndOfInputEndsTheEnginePromptly) {
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.Input);
-        TProcessResult Run = RunEngine({}, Case.Input, false, 5000);
+        TProcessResult Run = RunEngineProcess({}, Case.Input, false, 5000);
         ASSERT_TRUE(Run.Exited) << "still running after 5 s: the loop does not see the end";
         EXPECT_EQ(Run.ExitCode, 0);
-        EXPECT_LT(Run.Milliseconds, 1000);
+        EXPECT_LT(Run.Milliseconds, 1000 * TestSlowdown);
         EXPECT_EQ(Run.Output, Case.Output);
     }
+}
+
+TEST(EngineProcessTest, AVanishedReaderDoesNotKillTheEngine) {
+    // The GUI closed its end of our output: writes fail, and the engine must still read its
+    // commands and leave normally instead of dying on the broken pipe.
+    TProcessResult Run = RunEngineProcess({}, "uci\nisready\nquit\n", true, 5000, true);
+    ASSERT_TRUE(Run.Exited);
+    EXPECT_EQ(Run.ExitCode, 0);
 }

@@ -14,6 +14,13 @@
 
 #include "frontend/uci.h"
 
+// Sanitizer builds run several times slower; time limits in tests scale by this factor.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int TestSlowdown = 5;
+#else
+constexpr int TestSlowdown = 1;
+#endif
+
 // Hands out exactly the given chunks, one per read (split when longer than the buffer), then
 // reports the end of the input. A chunk equal to ReadFailure makes that read fail.
 class TScriptedInput : public TInputSource {

@@ -1,0 +1,296 @@
+// Generators of checking moves for a side that is not in check: the quiet checks that quiescence
+// tries after the captures, and all checks including captures and promotions.
+#include "chess/board.h"
+
+#include "chess/attacks.h"
+#include "chess/bits.h"
+#include "chess/board_traits.h"
+#include "chess/movelist.h"
+#include "chess/movetable.h"
+
+namespace {
+
+[[nodiscard]] constexpr bool MoreThanOne(TBitboard ABits) noexcept {
+    return (ABits & (ABits - 1)) != 0;
+}
+
+// Squares from which a pawn of colour C attacks ASquare.
+template <int C> [[nodiscard]] inline TBitboard PawnCheckSquares(int ASquare) noexcept {
+    return C == White ? BlackPawnAttacks[ASquare] : WhitePawnAttacks[ASquare];
+}
+
+[[nodiscard]] constexpr TBitboard ShiftBy(TBitboard ABits, int AStep) noexcept {
+    return AStep > 0 ? ABits << AStep : ABits >> -AStep;
+}
+
+} // namespace
+
+void TChessBoard::GenerateQuietChecks(TMoveList& AMoveList) const noexcept {
+    if (fSideToMove == White)
+        GenerateWhiteQuietChecks(AMoveList);
+    else if (fSideToMove == Black)
+        GenerateBlackQuietChecks(AMoveList);
+}
+
+void TChessBoard::GenerateChecks(TMoveList& AMoveList) const noexcept {
+    if (fSideToMove == White)
+        GenerateWhiteChecks(AMoveList);
+    else if (fSideToMove == Black)
+        GenerateBlackChecks(AMoveList);
+}
+
+void TChessBoard::GenerateWhiteQuietChecks(TMoveList& AMoveList) const noexcept {
+    GenerateChecksOf<White, false>(AMoveList);
+}
+
+void TChessBoard::GenerateBlackQuietChecks(TMoveList& AMoveList) const noexcept {
+    GenerateChecksOf<Black, false>(AMoveList);
+}
+
+void TChessBoard::GenerateWhiteChecks(TMoveList& AMoveList) const noexcept {
+    GenerateChecksOf<White, true>(AMoveList);
+}
+
+void TChessBoard::GenerateBlackChecks(TMoveList& AMoveList) const noexcept {
+    GenerateChecksOf<Black, true>(AMoveList);
+}
+
+// One body for both colours and both generators. The order is fixed: pieces pinned to the own king
+// (diagonal pinners, then rank and file pinners, each by pinner square), then the unpinned pieces
+// whose departure uncovers a check, by square, then every other piece for direct checks, by kind.
+// Without captures only moves that neither capture nor promote are produced. Castling and en
+// passant are never produced.
+template <int C, bool AWithCaptures>
+void TChessBoard::GenerateChecksOf(TMoveList& AMoveList) const noexcept {
+    using S = TColorTraits<C>;
+    constexpr int them = S::Them;
+    constexpr int up = S::Up;
+    constexpr int us = ColorBit(C);
+    constexpr int enemyBit = them * BlackPieceBit;
+    AMoveList.Clear();
+
+    const int king = C == White ? fWhiteKingSquare : fBlackKingSquare;
+    const int enemyKing = C == White ? fBlackKingSquare : fWhiteKingSquare;
+    const TBitboard own = C == White ? fAllWhitePieces : fAllBlackPieces;
+    const TBitboard enemy = C == White ? fAllBlackPieces : fAllWhitePieces;
+    const TBitboard occupancy = own | enemy;
+    const TBitboard empty = ~occupancy;
+    // A king is never a capture target.
+    const TBitboard prey = enemy & ~SquareBit(enemyKing);
+
+    // Squares from which each kind checks the enemy king directly.
+    const TBitboard pawnChecks = PawnCheckSquares<C>(enemyKing);
+    const TBitboard knightChecks = KnightAttacks[enemyKing];
+    const TBitboard bishopChecks = BishopAttacksOf(enemyKing, occupancy);
+    const TBitboard rookChecks = RookAttacksOf(enemyKing, occupancy);
+    const TBitboard queenChecks = bishopChecks | rookChecks;
+    const TBitboard checksOf[7]
+        = {0, pawnChecks, knightChecks, bishopChecks, rookChecks, queenChecks, 0};
+
+    const TBitboard ownQueens = fPieceBitboard[pcWhiteQueen + us];
+    const TBitboard enemyQueens = fPieceBitboard[pcWhiteQueen + enemyBit];
+
+    // Own pieces that stand alone between an own slider and the enemy king.
+    TBitboard candidates = 0;
+    for (TBitboard sliders = (RookRays[enemyKing] & (fPieceBitboard[pcWhiteRook + us] | ownQueens))
+             | (BishopRays[enemyKing] & (fPieceBitboard[pcWhiteBishop + us] | ownQueens));
+         sliders; sliders &= sliders - 1) {
+        const TBitboard between = Between[BitScanForward(sliders)][enemyKing] & occupancy;
+        if (between && !MoreThanOne(between) && (between & enemy) == 0) candidates |= between;
+    }
+
+    auto add = [&AMoveList](uint16_t AMove) { AMoveList.Add(AMove); };
+    auto addQuiet = [&](int AKind, int AFrom, TBitboard ATargets) {
+        for (; ATargets; ATargets &= ATargets - 1)
+            add(S::QuietIndex(AKind, AFrom, BitScanForward(ATargets)));
+    };
+    auto addCaptures = [&](int AKind, int AFrom, TBitboard ATargets) {
+        for (; ATargets; ATargets &= ATargets - 1) {
+            const int to = BitScanForward(ATargets);
+            add(S::CaptureIndex(AKind, AFrom, to, fSquare[to]));
+        }
+    };
+    auto promotionIndex = [&](int AFrom, int ATo, int APiece) -> uint16_t {
+        const int captured = fSquare[ATo];
+        return captured == pcEmpty ? PawnPromoteIndex[ATo][APiece]
+                                   : PawnPromoteCaptureIndex[AFrom][ATo][captured][APiece];
+    };
+    // Promotions that check directly: queen and bishop on a diagonal to the king, queen and rook on
+    // a line, knight on a knight square. The pawn's own square is vacated first, so a promotion
+    // moving away from the king along the line it opens is found too.
+    auto addPromotionChecks = [&](int AFrom, int ATo) {
+        const TBitboard vacated = occupancy & ~SquareBit(AFrom);
+        const TBitboard to = SquareBit(ATo);
+        if (BishopAttacksOf(enemyKing, vacated) & to) {
+            add(promotionIndex(AFrom, ATo, pcWhiteQueen + us));
+            add(promotionIndex(AFrom, ATo, pcWhiteBishop + us));
+        } else if (RookAttacksOf(enemyKing, vacated) & to) {
+            add(promotionIndex(AFrom, ATo, pcWhiteQueen + us));
+            add(promotionIndex(AFrom, ATo, pcWhiteRook + us));
+        } else if (knightChecks & to) {
+            add(promotionIndex(AFrom, ATo, pcWhiteKnight + us));
+        }
+    };
+
+    TBitboard pinned = 0;
+
+    // Pieces pinned on a diagonal move along it: bishops and queens, and a pawn taking its pinner.
+    for (TBitboard pinners
+         = BishopRays[king] & (fPieceBitboard[pcWhiteBishop + enemyBit] | enemyQueens);
+         pinners; pinners &= pinners - 1) {
+        const int pinner = BitScanForward(pinners);
+        const TBitboard between = Between[king][pinner] & occupancy;
+        if (between == 0 || MoreThanOne(between) || (between & enemy)) continue;
+        pinned |= between;
+        const int square = BitScanForward(between);
+        const int kind = PieceKind(fSquare[square]);
+        const bool discovers = (candidates & between) != 0;
+        const TBitboard pinnerBit = SquareBit(pinner);
+        const TBitboard line = Between[king][pinner] & empty;
+        if (kind == pkPawn) {
+            if (!AWithCaptures || (S::PawnAttacks(square) & pinnerBit) == 0) continue;
+            if (pinnerBit & S::PromotionRank) {
+                if (discovers) {
+                    // Every promotion uncovers the check; all four are produced, queen first.
+                    for (int piece : {pcWhiteQueen, pcWhiteKnight, pcWhiteRook, pcWhiteBishop})
+                        add(promotionIndex(square, pinner, piece + us));
+                } else {
+                    addPromotionChecks(square, pinner);
+                }
+            } else if (discovers || (pinnerBit & pawnChecks)) {
+                add(S::CaptureIndex(pkPawn, square, pinner, fSquare[pinner]));
+            }
+        } else if (kind == pkBishop || kind == pkQueen) {
+            const TBitboard checks = discovers ? ~TBitboard(0) : checksOf[kind];
+            if (AWithCaptures && (pinnerBit & checks)) addCaptures(kind, square, pinnerBit);
+            addQuiet(kind, square, line & checks);
+        }
+    }
+
+    // Pieces pinned on a rank or file: rooks and queens along it, a pawn pushing along its file.
+    for (TBitboard pinners
+         = RookRays[king] & (fPieceBitboard[pcWhiteRook + enemyBit] | enemyQueens);
+         pinners; pinners &= pinners - 1) {
+        const int pinner = BitScanForward(pinners);
+        const TBitboard between = Between[king][pinner] & occupancy;
+        if (between == 0 || MoreThanOne(between) || (between & enemy)) continue;
+        pinned |= between;
+        const int square = BitScanForward(between);
+        const int kind = PieceKind(fSquare[square]);
+        const bool discovers = (candidates & between) != 0;
+        const TBitboard pinnerBit = SquareBit(pinner);
+        if (kind == pkPawn) {
+            if (FileOf(pinner) != FileOf(square)) continue;
+            const int push = square + up;
+            if ((empty & SquareBit(push)) == 0) continue;
+            if (discovers || (pawnChecks & SquareBit(push))) add(S::PawnMoveIndex(push));
+            const int doublePush = push + up;
+            if ((SquareBit(square) & S::StartRank) && (empty & SquareBit(doublePush))
+                && (discovers || (pawnChecks & SquareBit(doublePush))))
+                add(S::DoublePawnMoveIndex(doublePush));
+        } else if (kind == pkRook || kind == pkQueen) {
+            const TBitboard checks = discovers ? ~TBitboard(0) : checksOf[kind];
+            if (AWithCaptures && (pinnerBit & checks)) addCaptures(kind, square, pinnerBit);
+            addQuiet(kind, square, Between[king][pinner] & empty & checks);
+        }
+    }
+
+    // Unpinned pieces that uncover a check by leaving the line to the enemy king.
+    for (TBitboard movers = candidates & ~pinned; movers; movers &= movers - 1) {
+        const int square = BitScanForward(movers);
+        const int kind = PieceKind(fSquare[square]);
+        const TBitboard offLine = ~Line[square][enemyKing];
+        switch (kind) {
+        case pkPawn: {
+            const int push = square + up;
+            const TBitboard pushBit = SquareBit(push);
+            if (empty & offLine & pushBit) {
+                if ((pushBit & S::PromotionRank) == 0) {
+                    add(S::PawnMoveIndex(push));
+                    const int doublePush = push + up;
+                    if ((pushBit & S::DoublePushVia) && (empty & offLine & SquareBit(doublePush)))
+                        add(S::DoublePawnMoveIndex(doublePush));
+                } else if (AWithCaptures) {
+                    add(PawnPromoteIndex[push][pcWhiteQueen + us]);
+                }
+            }
+            if constexpr (AWithCaptures) {
+                const TBitboard from = SquareBit(square);
+                for (int step : {S::FirstCaptureStep, S::SecondCaptureStep}) {
+                    const TBitboard blocked = step == S::FirstCaptureStep
+                        ? S::FirstCaptureExcluded
+                        : S::SecondCaptureExcluded;
+                    if (from & blocked) continue;
+                    const int to = square + step;
+                    if ((prey & offLine & SquareBit(to)) == 0) continue;
+                    if (SquareBit(to) & S::PromotionRank)
+                        add(PawnPromoteCaptureIndex[square][to][fSquare[to]][pcWhiteQueen + us]);
+                    else
+                        add(PawnCaptureIndex[square][to][fSquare[to]]);
+                }
+            }
+            break;
+        }
+        case pkKing: {
+            const TBitboard attacked
+                = C == White ? GetBlackAttacks(occupancy) : GetWhiteAttacks(occupancy);
+            const TBitboard targets = KingAttacks[square] & offLine & ~attacked;
+            addQuiet(pkKing, square, targets & empty);
+            if (AWithCaptures) addCaptures(pkKing, square, targets & prey);
+            break;
+        }
+        default: {
+            const TBitboard targets = S::Attacks(kind, square, occupancy) & offLine;
+            addQuiet(kind, square, targets & empty);
+            if (AWithCaptures) addCaptures(kind, square, targets & prey);
+            break;
+        }
+        }
+    }
+
+    // Every other piece checks directly or not at all.
+    const TBitboard free = ~pinned & ~candidates;
+    const TBitboard pawns = fPieceBitboard[pcWhitePawn + us] & free;
+    const TBitboard pushes = ShiftBy(pawns, up) & empty;
+    for (TBitboard targets = pushes & pawnChecks & ~S::PromotionRank; targets;
+         targets &= targets - 1)
+        add(S::PawnMoveIndex(BitScanForward(targets)));
+    for (TBitboard targets = ShiftBy(pushes & S::DoublePushVia, up) & empty & pawnChecks; targets;
+         targets &= targets - 1)
+        add(S::DoublePawnMoveIndex(BitScanForward(targets)));
+    if constexpr (AWithCaptures) {
+        for (TBitboard targets = pushes & S::PromotionRank; targets; targets &= targets - 1) {
+            const int to = BitScanForward(targets);
+            addPromotionChecks(to - up, to);
+        }
+        for (int step : {S::FirstCaptureStep, S::SecondCaptureStep}) {
+            const TBitboard blocked
+                = step == S::FirstCaptureStep ? S::FirstCaptureExcluded : S::SecondCaptureExcluded;
+            const TBitboard targets = ShiftBy(pawns & ~blocked, step) & prey;
+            for (TBitboard plain = targets & pawnChecks & ~S::PromotionRank; plain;
+                 plain &= plain - 1) {
+                const int to = BitScanForward(plain);
+                add(PawnCaptureIndex[to - step][to][fSquare[to]]);
+            }
+            for (TBitboard promotions = targets & S::PromotionRank; promotions;
+                 promotions &= promotions - 1) {
+                const int to = BitScanForward(promotions);
+                addPromotionChecks(to - step, to);
+            }
+        }
+    }
+    for (int kind = pkKnight; kind <= pkQueen; ++kind) {
+        const TBitboard checks = checksOf[kind];
+        for (TBitboard pieces = fPieceBitboard[kind + us] & free; pieces; pieces &= pieces - 1) {
+            const int square = BitScanForward(pieces);
+            const TBitboard targets = S::Attacks(kind, square, occupancy) & checks;
+            addQuiet(kind, square, targets & empty);
+            if (AWithCaptures) addCaptures(kind, square, targets & prey);
+        }
+    }
+}
+
+template void TChessBoard::GenerateChecksOf<White, false>(TMoveList&) const noexcept;
+template void TChessBoard::GenerateChecksOf<White, true>(TMoveList&) const noexcept;
+template void TChessBoard::GenerateChecksOf<Black, false>(TMoveList&) const noexcept;
+template void TChessBoard::GenerateChecksOf<Black, true>(TMoveList&) const noexcept;
