@@ -1,12 +1,16 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
+#include "chess/board.h"
 #include "chess/tables.h"
 #include "search/hashtable.h"
+#include "search/history.h"
 #include "search/lmr.h"
+#include "search/plydata.h"
 
 namespace {
 
@@ -43,6 +47,25 @@ void HashTableProbe(benchmark::State& AState) {
     }
 }
 BENCHMARK(HashTableProbe);
+
+// One full pass of the main-search picker over a middle-game position (Kiwipete), with a hash
+// move and killers set: generation, exchange tests, scoring and selection of every move.
+void PickerPass(benchmark::State& AState) {
+    TChessBoard board;
+    board.SetFEN("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    auto history = std::make_unique<TChessHistory>();
+    TChessPlyData node(1, &board, history.get(), true);
+    node.HashMove = board.GetMove("e2a6");
+    node.Killer1 = board.GetMove("a2a3");
+    node.Killer2 = board.GetMove("g2g3");
+    for (auto _ : AState) {
+        node.GenerateMoveState = gmsHashMove;
+        int count = 0;
+        while (node.GetNextMove() != 0) ++count;
+        benchmark::DoNotOptimize(count);
+    }
+}
+BENCHMARK(PickerPass);
 
 } // namespace
 

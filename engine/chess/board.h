@@ -112,6 +112,8 @@ public:
     static constexpr int MaxPerftPly = 20;
     [[nodiscard]] uint64_t PerftCount(
         int APly, int ADepth, TMoveList* AMoveLists, TUnmakeMove* AUnmakeMoves) noexcept;
+    // The number of legal moves, as GenerateMoves would list them, counted without a list.
+    [[nodiscard]] int CountMoves() noexcept;
 
     // ======================================================================================
     // Check detection, legality, exchange evaluation and check-giving generators.
@@ -179,8 +181,13 @@ private:
     [[nodiscard]] TBitboard GetBlackAttacks(TBitboard AOccupancy) const noexcept;
     template <int C> [[nodiscard]] TBitboard GetAttacksBy(TBitboard AOccupancy) const noexcept;
 
-    template <int C, int Mode> void GenerateT(TMoveList& AMoveList) noexcept;
-    template <int C> void GenerateEvasionsT(TMoveList& AMoveList) noexcept;
+    // The generator bodies, one per colour: they write the moves to AOut (or only count them)
+    // and return how many there are.
+    template <int C, int Mode> int GenerateT(uint16_t* AOut) noexcept;
+    template <int C, bool Counting> int GenerateEvasionsT(uint16_t* AOut) noexcept;
+    // Whether a piece of colour C attacks ASquare, for an occupancy.
+    template <int C>
+    [[nodiscard]] bool IsAttackedBy(int ASquare, TBitboard AOccupancy) const noexcept;
     template <int C> void MakeMoveChecks(int AFrom, int ATo, int APiece) noexcept;
 
     uint8_t fSquare[64] = {};

@@ -5,7 +5,7 @@
 #include "chess/board.h"
 #include "chess/board_traits.h"
 
-template <int C> void TChessBoard::GenerateEvasionsT(TMoveList& AMoveList) noexcept {
+template <int C, bool Counting> int TChessBoard::GenerateEvasionsT(uint16_t* AOut) noexcept {
     using T = TColorTraits<C>;
     const TBitboard Own = C == White ? fAllWhitePieces : fAllBlackPieces;
     const TBitboard Enemy = C == White ? fAllBlackPieces : fAllWhitePieces;
@@ -15,24 +15,57 @@ template <int C> void TChessBoard::GenerateEvasionsT(TMoveList& AMoveList) noexc
     const TBitboard EnemyQueens = fPieceBitboard[T::EnemyQueen];
     const TBitboard EnemyDiagonal = fPieceBitboard[T::EnemyBishop] | EnemyQueens;
     const TBitboard EnemyOrthogonal = fPieceBitboard[T::EnemyRook] | EnemyQueens;
-    uint16_t* Out = AMoveList.Move;
+    uint16_t* Out = AOut;
+    int Count = 0;
+    const auto AddOne = [&](auto AIndex) {
+        if constexpr (Counting)
+            ++Count;
+        else
+            *Out++ = AIndex();
+    };
+    const auto AddTargets = [&](TBitboard ATargets, auto AIndexOf) {
+        if constexpr (Counting) {
+            Count += PopCount(ATargets);
+        } else {
+            for (; ATargets; ATargets &= ATargets - 1) *Out++ = AIndexOf(BitScanForward(ATargets));
+        }
+    };
+    // Four promotions per target square: queen, knight, bishop, rook.
+    const auto AddPromotions = [&](TBitboard ATargets, auto AIndexes) {
+        if constexpr (Counting) {
+            Count += 4 * PopCount(ATargets);
+        } else {
+            for (; ATargets; ATargets &= ATargets - 1) {
+                const auto& Index = AIndexes(BitScanForward(ATargets));
+                *Out++ = Index[T::Queen];
+                *Out++ = Index[T::Knight];
+                *Out++ = Index[T::Bishop];
+                *Out++ = Index[T::Rook];
+            }
+        }
+    };
+    const auto Result = [&]() {
+        if constexpr (Counting)
+            return Count;
+        else
+            return int(Out - AOut);
+    };
 
     // 1.-3. King moves. The attack map is built without the king, so that the squares behind it
     //       on a checking slider's line count as attacked.
-    const TBitboard Danger = GetAttacksBy<T::Them>(Occupied ^ SquareBit(King));
-    const TBitboard KingTargets = KingAttacks[King] & ~Own & ~Danger;
-    for (TBitboard To = KingTargets & Empty; To; To &= To - 1)
-        *Out++ = T::QuietIndex(pkKing, King, BitScanForward(To));
-    for (TBitboard To = KingTargets & Enemy; To; To &= To - 1) {
-        const int Target = BitScanForward(To);
-        *Out++ = KingCaptureIndex[King][Target][fSquare[Target]];
+    //       Each square is tested on its own, which costs less than the whole map.
+    const TBitboard WithoutKing = Occupied ^ SquareBit(King);
+    TBitboard KingTargets = 0;
+    for (TBitboard Bits = KingAttacks[King] & ~Own; Bits; Bits &= Bits - 1) {
+        const int Square = BitScanForward(Bits);
+        if (!IsAttackedBy<T::Them>(Square, WithoutKing)) KingTargets |= SquareBit(Square);
     }
+    AddTargets(KingTargets & Empty, [&](int ATo) { return T::QuietIndex(pkKing, King, ATo); });
+    AddTargets(
+        KingTargets & Enemy, [&](int ATo) { return KingCaptureIndex[King][ATo][fSquare[ATo]]; });
 
     // 4. In double check only the king can move.
-    if (fInCheck & (fInCheck - 1)) {
-        AMoveList.Count = uint8_t(Out - AMoveList.Move);
-        return;
-    }
+    if (fInCheck & (fInCheck - 1)) return Result();
 
     // 5. Pinned pieces can neither block nor capture the checker.
     TBitboard Pinned = 0;
@@ -51,17 +84,13 @@ template <int C> void TChessBoard::GenerateEvasionsT(TMoveList& AMoveList) noexc
     // 7. Pawn pushes into the line of the check.
     const TBitboard Pawns = fPieceBitboard[T::Pawn] & ~Pinned;
     const TBitboard SinglePushes = T::Push(Pawns) & Empty;
-    for (TBitboard To = SinglePushes & Blocks & ~T::PromotionRank; To; To &= To - 1)
-        *Out++ = T::PawnMoveIndex(BitScanForward(To));
-    for (TBitboard To = T::Push(SinglePushes & T::DoublePushVia) & Empty & Blocks; To; To &= To - 1)
-        *Out++ = T::DoublePawnMoveIndex(BitScanForward(To));
-    for (TBitboard To = SinglePushes & Blocks & T::PromotionRank; To; To &= To - 1) {
-        const int Square = BitScanForward(To);
-        *Out++ = PawnPromoteIndex[Square][T::Queen];
-        *Out++ = PawnPromoteIndex[Square][T::Knight];
-        *Out++ = PawnPromoteIndex[Square][T::Bishop];
-        *Out++ = PawnPromoteIndex[Square][T::Rook];
-    }
+    AddTargets(
+        SinglePushes & Blocks & ~T::PromotionRank, [](int ATo) { return T::PawnMoveIndex(ATo); });
+    AddTargets(T::Push(SinglePushes & T::DoublePushVia) & Empty & Blocks,
+        [](int ATo) { return T::DoublePawnMoveIndex(ATo); });
+    AddPromotions(
+        SinglePushes & Blocks & T::PromotionRank,
+        [](int ATo) -> const auto& { return PawnPromoteIndex[ATo]; });
 
     // 8. Pawn captures of the checker, one run per capture direction.
     const int Captured = fSquare[Checker];
@@ -69,13 +98,12 @@ template <int C> void TChessBoard::GenerateEvasionsT(TMoveList& AMoveList) noexc
         if (!(T::template Shift<Step>(Pawns & ~AExcluded) & fInCheck)) return;
         const int From = Checker - Step;
         if (T::PromotionRank & fInCheck) {
-            const auto& Index = PawnPromoteCaptureIndex[From][Checker][Captured];
-            *Out++ = Index[T::Queen];
-            *Out++ = Index[T::Knight];
-            *Out++ = Index[T::Bishop];
-            *Out++ = Index[T::Rook];
+            AddPromotions(
+                fInCheck, [&](int) -> const auto& {
+                    return PawnPromoteCaptureIndex[From][Checker][Captured];
+                });
         } else {
-            *Out++ = PawnCaptureIndex[From][Checker][Captured];
+            AddOne([&] { return PawnCaptureIndex[From][Checker][Captured]; });
         }
     };
     CaptureRun.template operator()<T::FirstCaptureStep>(T::FirstCaptureExcluded);
@@ -92,7 +120,7 @@ template <int C> void TChessBoard::GenerateEvasionsT(TMoveList& AMoveList) noexc
             const TBitboard After = Occupied ^ T::EnPassantChange(FromFile, File);
             if (RookAttacksOf(King, After) & EnemyOrthogonal) continue;
             if (BishopAttacksOf(King, After) & EnemyDiagonal) continue;
-            *Out++ = T::EnPassantIndex(FromFile, File);
+            AddOne([&] { return T::EnPassantIndex(FromFile, File); });
         }
     }
 
@@ -102,9 +130,9 @@ template <int C> void TChessBoard::GenerateEvasionsT(TMoveList& AMoveList) noexc
              From &= From - 1) {
             const int Square = BitScanForward(From);
             const TBitboard Reach = T::Attacks(AKind, Square, Occupied) & Targets;
-            for (TBitboard To = Reach & Blocks; To; To &= To - 1)
-                *Out++ = T::QuietIndex(AKind, Square, BitScanForward(To));
-            if (Reach & fInCheck) *Out++ = T::CaptureIndex(AKind, Square, Checker, Captured);
+            AddTargets(Reach & Blocks, [&](int ATo) { return T::QuietIndex(AKind, Square, ATo); });
+            if (Reach & fInCheck)
+                AddOne([&] { return T::CaptureIndex(AKind, Square, Checker, Captured); });
         }
     };
     PieceEvasions(pkKnight);
@@ -112,15 +140,15 @@ template <int C> void TChessBoard::GenerateEvasionsT(TMoveList& AMoveList) noexc
     PieceEvasions(pkRook);
     PieceEvasions(pkQueen);
 
-    AMoveList.Count = uint8_t(Out - AMoveList.Move);
+    return Result();
 }
 
 void TChessBoard::GenerateWhiteEvadeCheckMoves(TMoveList& AMoveList) noexcept {
-    GenerateEvasionsT<White>(AMoveList);
+    AMoveList.Count = uint8_t(GenerateEvasionsT<White, false>(AMoveList.Move));
 }
 
 void TChessBoard::GenerateBlackEvadeCheckMoves(TMoveList& AMoveList) noexcept {
-    GenerateEvasionsT<Black>(AMoveList);
+    AMoveList.Count = uint8_t(GenerateEvasionsT<Black, false>(AMoveList.Move));
 }
 
 void TChessBoard::GenerateEvadeCheck(TMoveList& AMoveList) noexcept {
@@ -129,3 +157,6 @@ void TChessBoard::GenerateEvadeCheck(TMoveList& AMoveList) noexcept {
     else if (fSideToMove == Black)
         GenerateBlackEvadeCheckMoves(AMoveList);
 }
+
+template int TChessBoard::GenerateEvasionsT<White, true>(uint16_t*) noexcept;
+template int TChessBoard::GenerateEvasionsT<Black, true>(uint16_t*) noexcept;

@@ -13,6 +13,7 @@ enum : int {
     gmAll = 0,
     gmCaptures = 1,
     gmQuiet = 2,
+    gmCount = 3, // every move, counted only
 };
 
 } // namespace
@@ -33,6 +34,22 @@ template <int C> TBitboard TChessBoard::GetAttacksBy(TBitboard AOccupancy) const
     return Attacks;
 }
 
+template <int C> bool TChessBoard::IsAttackedBy(int ASquare, TBitboard AOccupancy) const noexcept {
+    using T = TColorTraits<C>;
+    // A pawn of colour C attacks the square from where a pawn of the other colour would attack.
+    const TBitboard PawnSources
+        = C == White ? BlackPawnAttacks[ASquare] : WhitePawnAttacks[ASquare];
+    if (fPieceBitboard[T::Pawn] & PawnSources) return true;
+    if (fPieceBitboard[T::Knight] & KnightAttacks[ASquare]) return true;
+    if (fPieceBitboard[T::King] & KingAttacks[ASquare]) return true;
+    const TBitboard Queens = fPieceBitboard[T::Queen];
+    if ((fPieceBitboard[T::Bishop] | Queens) & BishopAttacksOf(ASquare, AOccupancy)) return true;
+    return (fPieceBitboard[T::Rook] | Queens) & RookAttacksOf(ASquare, AOccupancy);
+}
+
+template bool TChessBoard::IsAttackedBy<White>(int, TBitboard) const noexcept;
+template bool TChessBoard::IsAttackedBy<Black>(int, TBitboard) const noexcept;
+
 template TBitboard TChessBoard::GetAttacksBy<White>(TBitboard) const noexcept;
 template TBitboard TChessBoard::GetAttacksBy<Black>(TBitboard) const noexcept;
 
@@ -44,8 +61,9 @@ TBitboard TChessBoard::GetBlackAttacks(TBitboard AOccupancy) const noexcept {
     return GetAttacksBy<Black>(AOccupancy);
 }
 
-template <int C, int Mode> void TChessBoard::GenerateT(TMoveList& AMoveList) noexcept {
+template <int C, int Mode> int TChessBoard::GenerateT(uint16_t* AOut) noexcept {
     using T = TColorTraits<C>;
+    constexpr bool Counting = Mode == gmCount;
     constexpr bool Captures = Mode != gmQuiet;
     constexpr bool Quiets = Mode != gmCaptures;
 
@@ -58,8 +76,38 @@ template <int C, int Mode> void TChessBoard::GenerateT(TMoveList& AMoveList) noe
     const TBitboard EnemyDiagonal = fPieceBitboard[T::EnemyBishop] | EnemyQueens;
     const TBitboard EnemyOrthogonal = fPieceBitboard[T::EnemyRook] | EnemyQueens;
 
-    // The moves are written through a local pointer: the count is stored once at the end.
-    uint16_t* Out = AMoveList.Move;
+    // The moves are written through a local pointer and counted once at the end; the counting
+    // form only adds up how many moves there are, without looking their indexes up.
+    uint16_t* Out = AOut;
+    int Count = 0;
+    const auto AddOne = [&](auto AIndex) {
+        if constexpr (Counting)
+            ++Count;
+        else
+            *Out++ = AIndex();
+    };
+    const auto AddTargets = [&](TBitboard ATargets, auto AIndexOf) {
+        if constexpr (Counting) {
+            Count += PopCount(ATargets);
+        } else {
+            for (; ATargets; ATargets &= ATargets - 1) *Out++ = AIndexOf(BitScanForward(ATargets));
+        }
+    };
+    // Four promotions per target square: queen, knight, bishop, rook.
+    const auto AddPromotions = [&](TBitboard ATargets, auto AIndexes) {
+        if constexpr (Counting) {
+            Count += 4 * PopCount(ATargets);
+        } else {
+            for (; ATargets; ATargets &= ATargets - 1) {
+                const auto& Index = AIndexes(BitScanForward(ATargets));
+                *Out++ = Index[T::Queen];
+                *Out++ = Index[T::Knight];
+                *Out++ = Index[T::Bishop];
+                *Out++ = Index[T::Rook];
+            }
+        }
+    };
+
     TBitboard Pinned = 0;
 
     // 1. Pieces pinned along a diagonal, by pinner: only the pawn capture of the pinner and the
@@ -76,21 +124,28 @@ template <int C, int Mode> void TChessBoard::GenerateT(TMoveList& AMoveList) noe
             if constexpr (Captures) {
                 if (T::PawnAttacks(Square) & SquareBit(Pinner)) {
                     if (T::PromotionRank & SquareBit(Pinner)) {
-                        *Out++ = PawnPromoteCaptureIndex[Square][Pinner][Captured][T::Queen];
-                        *Out++ = PawnPromoteCaptureIndex[Square][Pinner][Captured][T::Knight];
-                        *Out++ = PawnPromoteCaptureIndex[Square][Pinner][Captured][T::Rook];
-                        *Out++ = PawnPromoteCaptureIndex[Square][Pinner][Captured][T::Bishop];
+                        // A pinned pawn promotes as queen, knight, rook, bishop.
+                        if constexpr (Counting) {
+                            Count += 4;
+                        } else {
+                            const auto& Index = PawnPromoteCaptureIndex[Square][Pinner][Captured];
+                            *Out++ = Index[T::Queen];
+                            *Out++ = Index[T::Knight];
+                            *Out++ = Index[T::Rook];
+                            *Out++ = Index[T::Bishop];
+                        }
                     } else {
-                        *Out++ = PawnCaptureIndex[Square][Pinner][Captured];
+                        AddOne([&] { return PawnCaptureIndex[Square][Pinner][Captured]; });
                     }
                 }
             }
         } else if (Piece == T::Bishop || Piece == T::Queen) {
             const int Kind = PieceKind(Piece);
-            if constexpr (Captures) *Out++ = T::CaptureIndex(Kind, Square, Pinner, Captured);
+            if constexpr (Captures)
+                AddOne([&] { return T::CaptureIndex(Kind, Square, Pinner, Captured); });
             if constexpr (Quiets) {
-                for (TBitboard To = Between[King][Pinner] & Empty; To; To &= To - 1)
-                    *Out++ = T::QuietIndex(Kind, Square, BitScanForward(To));
+                AddTargets(Between[King][Pinner] & Empty,
+                    [&](int ATo) { return T::QuietIndex(Kind, Square, ATo); });
             }
         }
     }
@@ -109,53 +164,44 @@ template <int C, int Mode> void TChessBoard::GenerateT(TMoveList& AMoveList) noe
                 if (FileOf(Pinner) == FileOf(Square)) {
                     const int Push = Square + T::Up;
                     if (fSquare[Push] == pcEmpty) {
-                        *Out++ = T::PawnMoveIndex(Push);
+                        AddOne([&] { return T::PawnMoveIndex(Push); });
                         if ((T::StartRank & SquareBit(Square)) && fSquare[Push + T::Up] == pcEmpty)
-                            *Out++ = T::DoublePawnMoveIndex(Push + T::Up);
+                            AddOne([&] { return T::DoublePawnMoveIndex(Push + T::Up); });
                     }
                 }
             }
         } else if (Piece == T::Rook || Piece == T::Queen) {
             const int Kind = PieceKind(Piece);
-            if constexpr (Captures) *Out++ = T::CaptureIndex(Kind, Square, Pinner, fSquare[Pinner]);
+            if constexpr (Captures)
+                AddOne([&] { return T::CaptureIndex(Kind, Square, Pinner, fSquare[Pinner]); });
             if constexpr (Quiets) {
-                for (TBitboard To = Between[King][Pinner] & Empty; To; To &= To - 1)
-                    *Out++ = T::QuietIndex(Kind, Square, BitScanForward(To));
+                AddTargets(Between[King][Pinner] & Empty,
+                    [&](int ATo) { return T::QuietIndex(Kind, Square, ATo); });
             }
         }
     }
 
-    // 3.-7. Pawns that are not pinned.
+    // 3.-7. Pawns that are not pinned: pushes, double pushes, push promotions, then the two
+    //       capture runs, each with its plain captures before its promotions.
     const TBitboard Pawns = fPieceBitboard[T::Pawn] & ~Pinned;
     const TBitboard SinglePushes = T::Push(Pawns) & Empty;
     if constexpr (Quiets) {
-        for (TBitboard To = SinglePushes & ~T::PromotionRank; To; To &= To - 1)
-            *Out++ = T::PawnMoveIndex(BitScanForward(To));
-        for (TBitboard To = T::Push(SinglePushes & T::DoublePushVia) & Empty; To; To &= To - 1)
-            *Out++ = T::DoublePawnMoveIndex(BitScanForward(To));
+        AddTargets(SinglePushes & ~T::PromotionRank, [](int ATo) { return T::PawnMoveIndex(ATo); });
+        AddTargets(T::Push(SinglePushes & T::DoublePushVia) & Empty,
+            [](int ATo) { return T::DoublePawnMoveIndex(ATo); });
     }
     if constexpr (Captures) {
-        for (TBitboard To = SinglePushes & T::PromotionRank; To; To &= To - 1) {
-            const int Square = BitScanForward(To);
-            *Out++ = PawnPromoteIndex[Square][T::Queen];
-            *Out++ = PawnPromoteIndex[Square][T::Knight];
-            *Out++ = PawnPromoteIndex[Square][T::Bishop];
-            *Out++ = PawnPromoteIndex[Square][T::Rook];
-        }
+        AddPromotions(
+            SinglePushes & T::PromotionRank,
+            [](int ATo) -> const auto& { return PawnPromoteIndex[ATo]; });
         const auto CaptureRun = [&]<int Step>(TBitboard AExcluded) {
             const TBitboard Targets = T::template Shift<Step>(Pawns & ~AExcluded) & Enemy;
-            for (TBitboard To = Targets & ~T::PromotionRank; To; To &= To - 1) {
-                const int Square = BitScanForward(To);
-                *Out++ = PawnCaptureIndex[Square - Step][Square][fSquare[Square]];
-            }
-            for (TBitboard To = Targets & T::PromotionRank; To; To &= To - 1) {
-                const int Square = BitScanForward(To);
-                const auto& Index = PawnPromoteCaptureIndex[Square - Step][Square][fSquare[Square]];
-                *Out++ = Index[T::Queen];
-                *Out++ = Index[T::Knight];
-                *Out++ = Index[T::Bishop];
-                *Out++ = Index[T::Rook];
-            }
+            AddTargets(Targets & ~T::PromotionRank,
+                [&](int ATo) { return PawnCaptureIndex[ATo - Step][ATo][fSquare[ATo]]; });
+            AddPromotions(
+                Targets & T::PromotionRank, [&](int ATo) -> const auto& {
+                    return PawnPromoteCaptureIndex[ATo - Step][ATo][fSquare[ATo]];
+                });
         };
         CaptureRun.template operator()<T::FirstCaptureStep>(T::FirstCaptureExcluded);
         CaptureRun.template operator()<T::SecondCaptureStep>(T::SecondCaptureExcluded);
@@ -168,14 +214,12 @@ template <int C, int Mode> void TChessBoard::GenerateT(TMoveList& AMoveList) noe
             const int Square = BitScanForward(From);
             const TBitboard Attacks = T::Attacks(AKind, Square, Occupied);
             if constexpr (Quiets) {
-                for (TBitboard To = Attacks & Empty; To; To &= To - 1)
-                    *Out++ = T::QuietIndex(AKind, Square, BitScanForward(To));
+                AddTargets(
+                    Attacks & Empty, [&](int ATo) { return T::QuietIndex(AKind, Square, ATo); });
             }
             if constexpr (Captures) {
-                for (TBitboard To = Attacks & Enemy; To; To &= To - 1) {
-                    const int Target = BitScanForward(To);
-                    *Out++ = T::CaptureIndex(AKind, Square, Target, fSquare[Target]);
-                }
+                AddTargets(Attacks & Enemy,
+                    [&](int ATo) { return T::CaptureIndex(AKind, Square, ATo, fSquare[ATo]); });
             }
         }
     };
@@ -184,30 +228,25 @@ template <int C, int Mode> void TChessBoard::GenerateT(TMoveList& AMoveList) noe
     PieceMoves(pkRook);
     PieceMoves(pkQueen);
 
-    // 12. The king, onto squares the other side does not attack. The attack map is built only
-    //     when some king move or castling needs it.
-    TBitboard Danger = 0;
-    bool HaveDanger = false;
-    const auto GetDanger = [&]() {
-        if (!HaveDanger) {
-            Danger = GetAttacksBy<T::Them>(Occupied);
-            HaveDanger = true;
+    // 12. The king, onto squares the other side does not attack. Not being in check, the king
+    //     hides no attack behind itself, so each square is tested on the board as it is: a few
+    //     squares cost less one by one than the whole attack map.
+    const auto Attacked = [&](int ASquare) { return IsAttackedBy<T::Them>(ASquare, Occupied); };
+    const auto SafeSquares = [&](TBitboard ASquares) {
+        TBitboard Safe = 0;
+        for (TBitboard Bits = ASquares; Bits; Bits &= Bits - 1) {
+            const int Square = BitScanForward(Bits);
+            if (!Attacked(Square)) Safe |= SquareBit(Square);
         }
-        return Danger;
+        return Safe;
     };
     if constexpr (Quiets) {
-        if (KingAttacks[King] & Empty) {
-            for (TBitboard To = KingAttacks[King] & Empty & ~GetDanger(); To; To &= To - 1)
-                *Out++ = T::QuietIndex(pkKing, King, BitScanForward(To));
-        }
+        AddTargets(SafeSquares(KingAttacks[King] & Empty),
+            [&](int ATo) { return T::QuietIndex(pkKing, King, ATo); });
     }
     if constexpr (Captures) {
-        if (KingAttacks[King] & Enemy) {
-            for (TBitboard To = KingAttacks[King] & Enemy & ~GetDanger(); To; To &= To - 1) {
-                const int Target = BitScanForward(To);
-                *Out++ = KingCaptureIndex[King][Target][fSquare[Target]];
-            }
-        }
+        AddTargets(SafeSquares(KingAttacks[King] & Enemy),
+            [&](int ATo) { return KingCaptureIndex[King][ATo][fSquare[ATo]]; });
     }
 
     // 13. En passant: the capturing pawn, the captured pawn and the destination change the
@@ -222,48 +261,52 @@ template <int C, int Mode> void TChessBoard::GenerateT(TMoveList& AMoveList) noe
                 const TBitboard After = Occupied ^ T::EnPassantChange(FromFile, File);
                 if (RookAttacksOf(King, After) & EnemyOrthogonal) continue;
                 if (BishopAttacksOf(King, After) & EnemyDiagonal) continue;
-                *Out++ = T::EnPassantIndex(FromFile, File);
+                AddOne([&] { return T::EnPassantIndex(FromFile, File); });
             }
         }
     }
 
-    // 14. Castling, king-side first. When the castling rook is attacked and an enemy rook or
-    //     queen stands on the back rank, the rook may be shielding the king's path: look through
-    //     its square from the king.
+    // 14. Castling, king-side first: the path empty, the king's squares not attacked. When the
+    //     castling rook is attacked and an enemy rook or queen stands on the back rank, the rook
+    //     may be shielding the king's path: look through its square from the king.
     if constexpr (Quiets) {
         const auto TryCastle = [&](uint8_t ARight, int AEntry, uint16_t AMove) {
             if (!(fCastling & ARight)) return;
             const TCastlingMove& Castle = CastlingMoves[AEntry];
             if (Castle.EmptySquares & Occupied) return;
-            if (Castle.SafeSquares & GetDanger()) return;
-            if (!(EnemyOrthogonal & T::BackRank) || !(GetDanger() & SquareBit(Castle.RookFrom))
+            for (TBitboard Bits = Castle.SafeSquares; Bits; Bits &= Bits - 1)
+                if (Attacked(BitScanForward(Bits))) return;
+            if (!(EnemyOrthogonal & T::BackRank) || !Attacked(Castle.RookFrom)
                 || !(RookAttacksOf(King, Occupied ^ SquareBit(Castle.RookFrom)) & EnemyOrthogonal))
-                *Out++ = AMove;
+                AddOne([&] { return AMove; });
         };
         TryCastle(T::CastleKingsideRight, T::CastleKingsideEntry, T::CastleKingsideMove);
         TryCastle(T::CastleQueensideRight, T::CastleQueensideEntry, T::CastleQueensideMove);
     }
 
-    AMoveList.Count = uint8_t(Out - AMoveList.Move);
+    if constexpr (Counting)
+        return Count;
+    else
+        return int(Out - AOut);
 }
 
 void TChessBoard::GenerateWhiteMoves(TMoveList& AMoveList) noexcept {
-    GenerateT<White, gmAll>(AMoveList);
+    AMoveList.Count = uint8_t(GenerateT<White, gmAll>(AMoveList.Move));
 }
 void TChessBoard::GenerateBlackMoves(TMoveList& AMoveList) noexcept {
-    GenerateT<Black, gmAll>(AMoveList);
+    AMoveList.Count = uint8_t(GenerateT<Black, gmAll>(AMoveList.Move));
 }
 void TChessBoard::GenerateWhiteCaptures(TMoveList& AMoveList) noexcept {
-    GenerateT<White, gmCaptures>(AMoveList);
+    AMoveList.Count = uint8_t(GenerateT<White, gmCaptures>(AMoveList.Move));
 }
 void TChessBoard::GenerateBlackCaptures(TMoveList& AMoveList) noexcept {
-    GenerateT<Black, gmCaptures>(AMoveList);
+    AMoveList.Count = uint8_t(GenerateT<Black, gmCaptures>(AMoveList.Move));
 }
 void TChessBoard::GenerateWhiteQuietMoves(TMoveList& AMoveList) noexcept {
-    GenerateT<White, gmQuiet>(AMoveList);
+    AMoveList.Count = uint8_t(GenerateT<White, gmQuiet>(AMoveList.Move));
 }
 void TChessBoard::GenerateBlackQuietMoves(TMoveList& AMoveList) noexcept {
-    GenerateT<Black, gmQuiet>(AMoveList);
+    AMoveList.Count = uint8_t(GenerateT<Black, gmQuiet>(AMoveList.Move));
 }
 void TChessBoard::GenerateWhiteNotChecks(TMoveList&) noexcept { }
 void TChessBoard::GenerateBlackNotChecks(TMoveList&) noexcept { }
@@ -310,6 +353,16 @@ void TChessBoard::GenerateQuietMoves(TMoveList& AMoveList) noexcept {
     }
 }
 
+int TChessBoard::CountMoves() noexcept {
+    if (fSideToMove == White)
+        return fInCheck ? GenerateEvasionsT<White, true>(nullptr)
+                        : GenerateT<White, gmCount>(nullptr);
+    if (fSideToMove == Black)
+        return fInCheck ? GenerateEvasionsT<Black, true>(nullptr)
+                        : GenerateT<Black, gmCount>(nullptr);
+    return 0;
+}
+
 void TChessBoard::GenerateNotChecks(TMoveList& AMoveList) noexcept {
     if (fSideToMove == White)
         GenerateWhiteNotChecks(AMoveList);
@@ -319,9 +372,10 @@ void TChessBoard::GenerateNotChecks(TMoveList& AMoveList) noexcept {
 
 uint64_t TChessBoard::PerftCount(
     int APly, int ADepth, TMoveList* AMoveLists, TUnmakeMove* AUnmakeMoves) noexcept {
+    // The last ply is counted in bulk: its moves are counted, neither listed nor made.
+    if (ADepth <= 1) return uint64_t(CountMoves());
     TMoveList& List = AMoveLists[APly];
     GenerateMoves(List);
-    if (ADepth <= 1) return List.Count;
     uint64_t Nodes = 0;
     TUnmakeMove& Undo = AUnmakeMoves[APly];
     for (int i = 0; i < List.Count; ++i) {

@@ -9,7 +9,6 @@
 #include <exception>
 
 #include "chess/board.h"
-#include "chess/movelist.h"
 #include "frontend/numbers.h"
 #include "frontend/perft.h"
 #include "frontend/selftest.h"
@@ -44,16 +43,6 @@ int32_t MaxHashMB() {
     if (Bytes == 0) return DefaultHashMB;
     uint64_t Half = Bytes >> 21;
     return Half > uint64_t(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(Half);
-}
-
-// A move index is playable when the generator lists it: its lists hold exactly the legal moves.
-bool IsGeneratedMove(TChessBoard& ABoard, uint16_t AMove) {
-    if (AMove == NoMove) return false;
-    TMoveList Moves;
-    ABoard.GenerateMoves(Moves);
-    for (int i = 0; i < Moves.Count; ++i)
-        if (Moves.Move[i] == AMove) return true;
-    return false;
 }
 
 // The UTF-16 code units of a UTF-8 text; a byte that starts no valid sequence counts as itself.
@@ -406,7 +395,7 @@ void TUCI::DoPosition(const TTokens& ATokens) {
     while (Moves < ATokens.size() && !SameTextAscii(ATokens[Moves], "moves")) ++Moves;
     for (size_t i = Moves + 1; i < ATokens.size(); ++i) {
         const uint16_t Move = Board.GetMove(ATokens[i]);
-        if (!IsGeneratedMove(Board, Move)) {
+        if (!Board.IsMoveLegal(Move)) {
             ReportIllegalMove(ATokens[i], Move);
             return;
         }

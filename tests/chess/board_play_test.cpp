@@ -140,6 +140,8 @@ TEST_F(BoardPlayTest, RandomGamesKeepTheBoardConsistent) {
                         EXPECT_TRUE(Record.Captured || Record.PromotedTo) << Record.uciString;
                     }
                 }
+                // Perft counts the last ply without a list; it must agree with the list.
+                EXPECT_EQ(Board.CountMoves(), int(All.size())) << Board.GetFEN();
                 if (All.empty()) break;
 
                 const TSnapshot Before(Board);

@@ -12,7 +12,9 @@ namespace {
 
 // First whole millisecond at which an iteration with allowance factor AFactor ends a search
 // whose target is 2390 ms (60 s on both clocks), when the branching factor is 1.
-int64_t FiringTime(double AFactor) { return int64_t(std::ceil(2390 * 1.5 * AFactor)); }
+int64_t FiringTime(double AFactor) {
+    return int64_t(std::ceil(2390 * 1.5 * AFactor));
+}
 
 const std::string WhiteToMove = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1";
 const std::string BlackToMove = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
