@@ -122,6 +122,8 @@ TEST(MoveList, GetQuietSplitsQuietMovesFromTheRest) {
 }
 
 TEST(MoveList, TextForTheClipboard) {
+    // Castling text follows the last setup read by any board: use the standard one.
+    BuildCastlingMoves('A', 'E', 'H');
     TMoveList List;
     List.Add(WhiteDoublePawnMoveIndex[Sq("e4")]);
     List.Add(PawnPromoteCaptureIndex[Sq("b2")][Sq("a1")][pcWhiteRook][pcBlackKnight]);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -14,18 +15,22 @@ int Sq(const char* AName) {
     return MakeSquare(AName[0] - 'a', AName[1] - '1');
 }
 
-// Castling data is global: every test that changes the setup puts the standard one back.
+// Castling data is global and follows the last position any test set up, so a test that needs
+// the standard setup installs it first, and one that changes it puts the standard one back.
+void UseStandardSetup() {
+    BuildCastlingMoves('A', 'E', 'H');
+    UpdateCastlingMasks(0, 4, 7);
+}
+
 class TCastlingSetupTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        BuildCastlingMoves('A', 'E', 'H');
-        UpdateCastlingMasks(0, 4, 7);
-    }
+    void TearDown() override { UseStandardSetup(); }
 };
 
 } // namespace
 
 TEST(MoveTable, FixedRecords) {
+    UseStandardSetup();
     ASSERT_EQ(MoveTable.size(), size_t(MoveTableSize));
     EXPECT_EQ(MoveTableSize, 45358);
     EXPECT_EQ(MoveTable[NoMove].MoveType, mtBlank);
@@ -289,6 +294,7 @@ TEST(MoveTable, RecordValues) {
 }
 
 TEST(MoveTable, StandardCastlingMasks) {
+    UseStandardSetup();
     struct TCase {
         const char* Name;
         uint16_t Move;
@@ -309,6 +315,7 @@ TEST(MoveTable, StandardCastlingMasks) {
 }
 
 TEST(MoveTable, StandardCastlingGeometry) {
+    UseStandardSetup();
     struct TCase {
         int KingFrom, KingTo, RookFrom, RookTo;
         const char* Empty;
@@ -415,4 +422,63 @@ TEST_F(TCastlingSetupTest, RejectsFilesOffTheBoard) {
     // The rejected calls changed nothing.
     EXPECT_EQ(MoveTable[WhiteCastleKingsideMove].uciString, "e1g1");
     EXPECT_EQ(MoveTable[WhiteKingMoveIndex[Sq("e1")][Sq("f1")]].CastlingMask, 12);
+}
+
+namespace {
+
+// FNV-1a over every record and castling geometry as text, one line each, in table order.
+uint64_t TableDigest() {
+    uint64_t Hash = 0xcbf29ce484222325ull;
+    const auto Feed = [&Hash](const char* AText) {
+        for (; *AText; ++AText) {
+            Hash ^= static_cast<unsigned char>(*AText);
+            Hash *= 0x100000001b3ull;
+        }
+    };
+    char Line[256];
+    for (size_t Index = 0; Index < MoveTable.size(); ++Index) {
+        const TMoveRecord& R = MoveTable[Index];
+        std::snprintf(Line, sizeof(Line),
+            "%zu %d %d %d %llx %llx %llx %d %d %d %llx %d %d %s %d %d %d %d\n", Index, R.MoveType,
+            R.FromSquare, R.ToSquare, static_cast<unsigned long long>(R.FromTo64),
+            static_cast<unsigned long long>(R.To64), static_cast<unsigned long long>(R.From64),
+            R.Piece, R.Captured, R.PromotedTo, static_cast<unsigned long long>(R.HashDelta),
+            R.CastlingMask, R.mvvLVA, R.uciString.empty() ? "-" : R.uciString.c_str(),
+            R.MiddlegameScoreDelta, R.EndgameScoreDelta, R.StageDelta, R.Index);
+        Feed(Line);
+    }
+    for (int Castle = 0; Castle < 4; ++Castle) {
+        const TCastlingMove& C = CastlingMoves[Castle];
+        std::snprintf(Line, sizeof(Line), "C %d %llx %llx %d %d %d %d %llx %llx %d %d %d\n", Castle,
+            static_cast<unsigned long long>(C.EmptySquares),
+            static_cast<unsigned long long>(C.SafeSquares), C.KingFrom, C.KingTo, C.RookFrom,
+            C.RookTo, static_cast<unsigned long long>(C.RookFromTo64),
+            static_cast<unsigned long long>(C.KingFromTo64), C.CastlingMask, C.MiddlegameScoreDelta,
+            C.EndgameScoreDelta);
+        Feed(Line);
+    }
+    return Hash;
+}
+
+} // namespace
+
+// Every field of every record, for the standard setup and a Chess960 one, against digests of
+// the same text made by a separate from-scratch reconstruction of the table (written in another
+// language from the move rules, the published key numbers and the piece-square values). A change
+// of order, key, score, mask or text anywhere in the table shows here.
+TEST_F(TCastlingSetupTest, WholeTableMatchesAnIndependentReconstruction) {
+    struct TCase {
+        const char* Setup; // queen-side rook, king, king-side rook
+        uint64_t Digest;
+    };
+    const TCase Cases[] = {
+        {"AEH", 0x512aa77d4bdc71bcull},
+        {"BDH", 0xd97135c36c3e9dc7ull},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Setup);
+        BuildCastlingMoves(Case.Setup[0], Case.Setup[1], Case.Setup[2]);
+        UpdateCastlingMasks(Case.Setup[0] - 'A', Case.Setup[1] - 'A', Case.Setup[2] - 'A');
+        EXPECT_EQ(TableDigest(), Case.Digest);
+    }
 }
