@@ -137,6 +137,26 @@ TEST_F(BoardTest, CastlingLetters) {
     }
 }
 
+// The move table's castling data are shared by all boards: a standard position read by a fresh
+// board after a Chess960 one must get standard castling masks and moves back.
+TEST_F(BoardTest, CastlingDataFollowTheLastPositionSetUp) {
+    TChessBoard Chess960(false);
+    Chess960.SetFEN("rk5r/8/8/8/8/8/8/RK5R w HAha - 0 1");
+    Chess960.MakeGameMove(Chess960.GetMove("b1c1"));
+    ASSERT_EQ(Chess960.GetFEN(), "rk5r/8/8/8/8/8/8/R1K4R b ha - 1");
+    TChessBoard Standard(false);
+    Standard.SetFEN("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    TChessBoard Copy(false);
+    for (const auto& [Move, After] : {std::pair {"e1f1", "r3k2r/8/8/8/8/8/8/R4K1R b kq - 1"},
+             std::pair {"e1g1", "r3k2r/8/8/8/8/8/8/R4RK1 b kq - 1"},
+             std::pair {"a1b1", "r3k2r/8/8/8/8/8/8/1R2K2R b Kkq - 1"}}) {
+        Copy.Copy(Standard);
+        Copy.MakeGameMove(Copy.GetMove(Move));
+        EXPECT_EQ(Copy.GetFEN(), After) << Move;
+        EXPECT_TRUE(Copy.Integrity()) << Move;
+    }
+}
+
 TEST_F(BoardTest, FlipMirrorsColours) {
     TChessBoard Board(false);
     Board.SetFEN("r3k2r/8/8/8/4Pp2/8/8/R3K2R b KQ e3 7 30");

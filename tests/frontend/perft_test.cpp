@@ -40,7 +40,11 @@ std::vector<TPerftCase> ReadPerftFile(const std::string& AName) {
 // Quick runs stop at the first depth above this many leaves; tools/perft_suite goes deeper.
 constexpr uint64_t QuickLeafLimit = 1'000'000;
 
-class PerftSuite : public ::testing::TestWithParam<const char*> { };
+class PerftSuite : public ::testing::TestWithParam<const char*> {
+protected:
+    // Chess960 positions change the global castling records; leave them standard.
+    void TearDown() override { TChessBoard Reset(true); }
+};
 
 // Every position of the suite matches the reference counts at every depth up to the limit.
 TEST_P(PerftSuite, MatchesReferenceCounts) {
