@@ -25,8 +25,8 @@ namespace {
 
 } // namespace
 
-// The enemy pieces, as given, that attack ASquare through AOccupancy. AEnemy is the attacking
-// colour; the caller passes its piece bitboards already adjusted for a capture.
+// The pieces of colour AEnemy that attack ASquare through AOccupancy; a piece on ARemoved (one
+// about to be captured) does not count.
 TBitboard TChessBoard::AttackersOf(
     int AEnemy, int ASquare, TBitboard AOccupancy, TBitboard ARemoved) const noexcept {
     const int bit = ColorBit(AEnemy);

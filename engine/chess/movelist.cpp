@@ -6,6 +6,8 @@
 #include "chess/movetable.h"
 
 uint16_t TMoveList::GetBestMove() noexcept {
+    // An empty list has nothing to give; taking from it must not wrap the count around.
+    if (Count == 0) return NoMove;
     // Scanning downwards with a strict comparison lets the highest position win a tie; a list
     // whose values are all the lowest int32 yields position 0.
     int32_t BestValue = -2147483647;

@@ -31,7 +31,7 @@ public:
         Value[AIndex] = Value[Count];
     }
     // Removes and returns the move with the highest value; among equal values the one at the
-    // highest position. The list must not be empty.
+    // highest position. An empty list gives NoMove and stays empty.
     uint16_t GetBestMove() noexcept;
     // Empties this list, then moves every quiet move (no capture, no promotion; castling is
     // quiet, en passant is not) out of AMoveList into it, scanning AMoveList from its end.

@@ -23,6 +23,7 @@ constexpr size_t PendingKeepCapacity = 64 * 1024;
 constexpr int32_t DefaultBenchHashMB = 16;
 constexpr int32_t DefaultBenchThreads = 1;
 constexpr int32_t DefaultHashMB = 256;
+constexpr int32_t DefaultHashBuckets = 4;
 
 char LowerAscii(char AChar) {
     return (AChar >= 'A' && AChar <= 'Z') ? static_cast<char>(AChar - 'A' + 'a') : AChar;
@@ -265,7 +266,10 @@ void TUCI::DoUci(const TTokens&) {
     SendCommand("id author Tavemor");
     SendCommand("option name Hash type spin default " + std::to_string(DefaultHashMB)
         + " min 2 max " + std::to_string(MaxHashMB()));
+    // A GUI that asks for the options gets the announced defaults: the table is rebuilt empty.
+    fThreadPool->HashTable().SetSize(DefaultHashMB);
     SendCommand("option name Hash Buckets type combo default 4 var 1 var 2 var 4 var 8");
+    fThreadPool->HashTable().SetBuckets(DefaultHashBuckets);
     SendCommand("option name UCI_Chess960 type check default false");
     SendCommand("option name UCI_ShowCurrLine type check default false");
     SendCommand("option name UCI_ShowRefutations type check default false");

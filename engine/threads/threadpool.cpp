@@ -5,6 +5,7 @@
 TThreadPool::TThreadPool(TOnSendCommand AOnSendCommand)
     : fBoard(std::make_unique<TChessBoard>(true))
     , fOnSendCommand(std::move(AOnSendCommand))
+    , fHashTable(std::make_unique<THashTable>(InitialHashMB))
     , fOpeningBook(std::make_unique<TPolyglotOpeningBook>()) { }
 
 TThreadPool::~TThreadPool() = default;
@@ -18,7 +19,8 @@ void TThreadPool::DoPonderHit() {
 }
 
 void TThreadPool::NewGame() {
-    // Nothing learnt is kept yet: no transposition table or history tables exist to be cleared.
+    // The history and killer tables will belong to the search threads, which do not exist yet.
+    fHashTable->Clear();
 }
 
 void TThreadPool::SetPVCount(int32_t AValue) {

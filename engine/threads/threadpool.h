@@ -10,6 +10,7 @@
 #include "book/polyglot.h"
 #include "chess/board.h"
 #include "chess/types.h"
+#include "search/hashtable.h"
 
 class TThreadPool {
 public:
@@ -35,6 +36,9 @@ public:
     // The game position: set by the position command, searched by go, created in the start
     // position.
     [[nodiscard]] TChessBoard& Board() { return *fBoard; }
+
+    // The transposition table every search thread shares; created with 4 MB.
+    [[nodiscard]] THashTable& HashTable() { return *fHashTable; }
 
     // The opening book, which found its files in the engine's folder when the pool was created.
     [[nodiscard]] TPolyglotOpeningBook& OpeningBook() { return *fOpeningBook; }
@@ -66,11 +70,13 @@ public:
     void SetPreviousMove2(uint16_t AMove) { fPreviousMove2 = AMove; }
 
     static constexpr int32_t MaxPVCount = 255;
+    static constexpr int32_t InitialHashMB = 4;
 
 private:
     std::unique_ptr<TChessBoard> fBoard;
     TOnSendCommand fOnSendCommand;
     std::atomic<uint32_t> fGeneration {0};
+    std::unique_ptr<THashTable> fHashTable;
     bool fOwnBook = false;
     std::unique_ptr<TPolyglotOpeningBook> fOpeningBook;
     int32_t fPVCount = 1;

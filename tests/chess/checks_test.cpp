@@ -116,6 +116,11 @@ const TCheckCase CheckCases[] = {
         "g7h8q g7h8b "},
     {"promotion on a file with the king below", "8/4P3/8/8/4k3/8/8/K7 w - - 0 1", "",
         "e7e8q e7e8r "},
+    {"pinned queen takes its pinner, pinned discovering bishop, pawns by destination",
+        "4k3/8/3P1P2/7q/b7/8/2Q1B3/3KR3 w - - 0 1", "e2f3 e2g4 d6d7 f6f7 ",
+        "c2a4 e2h5 e2f3 e2g4 d6d7 f6f7 "},
+    {"black pawn captures: the -9 run first, then knight moves by destination",
+        "k7/8/8/8/1n6/4p3/3N1N2/4K3 b - - 0 1", "b4c2 b4d3 ", "e3d2 e3f2 b4c2 b4d3 "},
     {"black: quiet checks and checks", "4k3/8/8/8/8/8/4p3/2K5 b - - 0 1", "", "e2e1q e2e1r "},
 };
 

@@ -236,6 +236,21 @@ TEST(CheckCount, DiscoveredAndDirectCheckTogether) {
     EXPECT_EQ(board.CheckCount(board.GetMove("e4c3")), 1);
 }
 
+// Castling checks only through its rook (or a line the king leaves); GivesCheck never sees it.
+TEST(CheckCount, Castling) {
+    TChessBoard board(false);
+    board.SetFEN("5k2/8/8/8/8/8/8/4K2R w K - 0 1");
+    EXPECT_FALSE(board.GivesCheck(WhiteCastleKingsideMove));
+    EXPECT_EQ(board.CheckCount(WhiteCastleKingsideMove), 1);
+    board.SetFEN("r3k3/8/8/8/8/8/8/3K4 b q - 0 1");
+    EXPECT_EQ(board.CheckCount(BlackCastleQueensideMove), 1);
+    board.SetFEN("r3k3/8/8/8/8/8/8/2K5 b q - 0 1");
+    EXPECT_EQ(board.CheckCount(BlackCastleQueensideMove), 0);
+    // Chess960: king b1 and rook a1 end on c1 and d1; the rook checks the king on d8.
+    board.SetFEN("3k4/8/8/8/8/8/8/RK6 w A - 0 1");
+    EXPECT_EQ(board.CheckCount(WhiteCastleQueensideMove), 1);
+}
+
 TEST(MaterialAndPawns, Cases) {
     TChessBoard board(false);
     board.SetFEN("4k3/pp6/8/1P6/8/8/P7/4K2N w - - 0 1");

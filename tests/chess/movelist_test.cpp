@@ -51,6 +51,18 @@ TEST(MoveList, GetBestMoveTakesHighestValueLastPositionOnTies) {
     }
 }
 
+// Taking from an empty list gives no move and keeps the list empty, so a later Add cannot land
+// beyond the arrays.
+TEST(MoveList, GetBestMoveOnAnEmptyListGivesNoMove) {
+    TMoveList List = MakeList({{10, 1}});
+    EXPECT_EQ(List.GetBestMove(), 10);
+    EXPECT_EQ(List.GetBestMove(), NoMove);
+    EXPECT_EQ(List.Count, 0);
+    List.Add(11, 4);
+    EXPECT_EQ(List.Count, 1);
+    EXPECT_EQ(List.GetBestMove(), 11);
+}
+
 TEST(MoveList, AddDeleteAndIndexOf) {
     TMoveList List = MakeList({{10, 1}, {11, 2}, {12, 3}});
     // The one-argument Add leaves the old value of the slot in place.

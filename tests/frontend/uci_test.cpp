@@ -171,6 +171,29 @@ TEST(UciLoopTest, UciReplyListsEveryOptionInOrder) {
     EXPECT_TRUE(RunLoop({"uci now\n"}).Output.empty());
 }
 
+// The table starts small; a GUI asking for the options gets the defaults the reply announces,
+// and a new game empties the table again.
+TEST(UciLoopTest, UciReplyAndNewGameSetUpTheSharedTable) {
+    TCapturedOutput Output;
+    TUCI Engine(Output.Handle());
+    THashTable& Table = Engine.ThreadPool().HashTable();
+    EXPECT_EQ(Table.GetSize(), 4u);
+    Table.SetBuckets(2);
+    Table.Store(0x123456789ABCDEF0ull, 0, 10, 0, 5, hfExact);
+    ASSERT_EQ(Table.GetCount(), 1);
+
+    Engine.HandleLine("uci");
+    EXPECT_EQ(Table.GetSize(), 256u);
+    EXPECT_EQ(Table.GetBuckets(), 4);
+    EXPECT_EQ(Table.GetCount(), 0);
+
+    Table.Store(0x123456789ABCDEF0ull, 0, 10, 0, 5, hfExact);
+    ASSERT_EQ(Table.GetCount(), 1);
+    Engine.HandleLine("ucinewgame");
+    EXPECT_EQ(Table.GetCount(), 0);
+    EXPECT_EQ(Table.GetSize(), 256u);
+}
+
 TEST(UciLoopTest, StopMovesThePoolToANewGeneration) {
     TCapturedOutput Output;
     TUCI Engine(Output.Handle());
