@@ -10,16 +10,8 @@ constexpr int32_t HistoryMax = 16384;
 constexpr int32_t ContinuationHistoryMax = 8192;
 constexpr int PieceSquareCount = 1024;
 
-class THistoryTablesData {
-public:
-    int32_t History[PieceSquareCount];
-    int32_t InCheckHistory[PieceSquareCount];
-    int16_t ContinuationHistory[PieceSquareCount][PieceSquareCount];
-    uint16_t CounterMove[PieceSquareCount];
-};
-
 // Owned by one search thread; 2 MiB, so create it on the heap.
-class TChessHistory : public THistoryTablesData {
+class TChessHistory {
 public:
     TChessHistory() noexcept;
 
@@ -42,4 +34,9 @@ public:
     [[nodiscard]] static int PieceSquare(uint16_t AMove) noexcept;
     // Both moves are real piece moves (not a special index, not castling).
     [[nodiscard]] static bool HasContinuation(uint16_t APreviousMove, uint16_t AMove) noexcept;
+
+    int32_t History[PieceSquareCount];
+    int32_t InCheckHistory[PieceSquareCount];
+    int16_t ContinuationHistory[PieceSquareCount][PieceSquareCount];
+    uint16_t CounterMove[PieceSquareCount];
 };

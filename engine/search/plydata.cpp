@@ -15,7 +15,7 @@ namespace {
     return record.Captured == 0 && record.PromotedTo == 0;
 }
 
-// Only a fully saturated history moves the reduction, by one ply either way.
+// The counter-move is reduced at most this much; a losing capture always this much.
 constexpr int32_t CounterMoveMaxReduction = 2;
 constexpr int32_t BadCaptureReduction = 2;
 
@@ -268,6 +268,7 @@ int32_t TChessPlyData::GetReduction(TNodeType ANodeType, uint16_t AMove, uint8_t
 
     int32_t r = LateMoveReduction(ANodeType, ADepth, AMovesPlayed);
     if (GenerateMoveState == gmsCounterMovePlayed) r = std::min(r, CounterMoveMaxReduction);
+    // Only a fully saturated history moves the reduction, by one ply either way.
     const int32_t history
         = std::clamp(History->History[TChessHistory::PieceSquare(AMove)], -HistoryMax, HistoryMax);
     r -= history / HistoryMax;
