@@ -58,6 +58,11 @@ char ToLower(char AChar) noexcept {
     return (AChar >= 'A' && AChar <= 'Z') ? char(AChar - 'A' + 'a') : AChar;
 }
 
+constexpr uint8_t CastlingRight(int AColor, bool AKingside) noexcept {
+    return AColor == White ? (AKingside ? crWhiteKingside : crWhiteQueenside)
+                           : (AKingside ? crBlackKingside : crBlackQueenside);
+}
+
 // The move table's castling records and masks are global and describe the setup of the position
 // set up last. They are rewritten only when they describe another setup, so that setting up a
 // position of the same setup (the usual case) leaves the shared table untouched.
@@ -271,69 +276,40 @@ void TChessBoard::SetFEN(const std::string& AValue) {
 }
 
 // Reads the castling field: KQkq (X-FEN: the outermost rook on each side castles) or rook file
-// letters (Shredder-FEN). A letter whose king is not on its home rank, or whose rook is not found
-// on that side of the king, gives no right and leaves the setup alone, so every right held can be
-// honoured by the castling geometry.
+// letters (Shredder-FEN). X-FEN names an inner castling rook by its file letter among K, Q, k
+// and q ("KCkc"), so both kinds of letter are read in either field; a field starting with K, Q,
+// k or q starts from the standard setup, one starting with a file letter from the previous
+// setup. A letter whose king is not on its home rank, or whose rook is not found on that side of
+// the king, gives no right and leaves the setup alone, so every right held can be honoured by the
+// castling geometry.
 void TChessBoard::SetCastling(const std::string& AText) {
     fCastling = 0;
     if (AText.empty() || AText == "-") return;
 
     const char First = ToUpper(AText[0]);
-    if (First >= 'A' && First <= 'H') {
-        for (const char Char : AText) {
-            const bool IsWhite = Char >= 'A' && Char <= 'H';
-            const bool IsBlack = Char >= 'a' && Char <= 'h';
-            if (!IsWhite && !IsBlack) continue;
-            const int Color = IsWhite ? White : Black;
-            const int File = IsWhite ? Char - 'A' : Char - 'a';
-            const int HomeRank = IsWhite ? 0 : 56;
-            const int King = IsWhite ? fWhiteKingSquare : fBlackKingSquare;
-            if (fSquare[King] != MakePiece(Color, pkKing) || King - HomeRank < 0
-                || King - HomeRank > 7)
-                continue;
-            if (fSquare[HomeRank + File] != MakePiece(Color, pkRook)) continue;
-            const int KingFile = King - HomeRank;
-            if (File > KingFile) {
-                fCastling |= IsWhite ? crWhiteKingside : crBlackKingside;
-                fCastlingSetup.KingsideRookFile = uint8_t(File);
-            } else {
-                fCastling |= IsWhite ? crWhiteQueenside : crBlackQueenside;
-                fCastlingSetup.QueensideRookFile = uint8_t(File);
-            }
-            fCastlingSetup.KingFile = uint8_t(KingFile);
-        }
-    } else {
-        fCastlingSetup = TChessCastlingSetup {};
-        for (const char Char : AText) {
-            int Color;
-            bool Kingside;
-            switch (Char) {
-            case 'K':
-                Color = White, Kingside = true;
-                break;
-            case 'Q':
-                Color = White, Kingside = false;
-                break;
-            case 'k':
-                Color = Black, Kingside = true;
-                break;
-            case 'q':
-                Color = Black, Kingside = false;
-                break;
-            default:
-                continue;
-            }
-            const uint8_t Right = Color == White ? (Kingside ? crWhiteKingside : crWhiteQueenside)
-                                                 : (Kingside ? crBlackKingside : crBlackQueenside);
-            if (fCastling & Right) continue;
-            const int HomeRank = Color == White ? 0 : 56;
-            const int King = Color == White ? fWhiteKingSquare : fBlackKingSquare;
-            if (fSquare[King] != MakePiece(Color, pkKing) || King - HomeRank < 0
-                || King - HomeRank > 7)
-                continue;
-            const int KingFile = King - HomeRank;
-            const int Rook = MakePiece(Color, pkRook);
-            int RookFile = -1;
+    if (First < 'A' || First > 'H') fCastlingSetup = TChessCastlingSetup {};
+    for (const char Char : AText) {
+        const bool IsFileLetter = (Char >= 'A' && Char <= 'H') || (Char >= 'a' && Char <= 'h');
+        const bool IsSideLetter = Char == 'K' || Char == 'Q' || Char == 'k' || Char == 'q';
+        if (!IsFileLetter && !IsSideLetter) continue;
+        const int Color = (Char >= 'A' && Char <= 'Z') ? White : Black;
+        const int HomeRank = Color == White ? 0 : 56;
+        const int King = Color == White ? fWhiteKingSquare : fBlackKingSquare;
+        if (fSquare[King] != MakePiece(Color, pkKing) || King - HomeRank < 0 || King - HomeRank > 7)
+            continue;
+        const int KingFile = King - HomeRank;
+        const int Rook = MakePiece(Color, pkRook);
+        int RookFile = -1;
+        bool Kingside;
+        if (IsFileLetter) {
+            const int File = ToLower(Char) - 'a';
+            if (fSquare[HomeRank + File] != Rook) continue;
+            RookFile = File;
+            Kingside = File > KingFile;
+        } else {
+            Kingside = Char == 'K' || Char == 'k';
+            // A right already held keeps its rook.
+            if (fCastling & CastlingRight(Color, Kingside)) continue;
             if (Kingside) {
                 for (int File = 7; File > KingFile && RookFile < 0; --File)
                     if (fSquare[HomeRank + File] == Rook) RookFile = File;
@@ -342,13 +318,13 @@ void TChessBoard::SetCastling(const std::string& AText) {
                     if (fSquare[HomeRank + File] == Rook) RookFile = File;
             }
             if (RookFile < 0) continue;
-            fCastling |= Right;
-            fCastlingSetup.KingFile = uint8_t(KingFile);
-            if (Kingside)
-                fCastlingSetup.KingsideRookFile = uint8_t(RookFile);
-            else
-                fCastlingSetup.QueensideRookFile = uint8_t(RookFile);
         }
+        fCastling |= CastlingRight(Color, Kingside);
+        fCastlingSetup.KingFile = uint8_t(KingFile);
+        if (Kingside)
+            fCastlingSetup.KingsideRookFile = uint8_t(RookFile);
+        else
+            fCastlingSetup.QueensideRookFile = uint8_t(RookFile);
     }
 
     // One setup serves both colours: a right whose king or rook does not stand on the setup's

@@ -110,6 +110,10 @@ TEST_F(BoardTest, CastlingLetters) {
         {"4k3/8/8/8/8/8/8/RK5R w KQ - 0 1", crWhiteKingside | crWhiteQueenside, {1, 0, 7}, "HA"},
         {"1r2k1r1/8/8/8/8/8/8/1R2K1R1 w KQkq - 0 1", crAll, {4, 1, 6}, "GBgb"},
         {"rk2r3/8/8/8/8/8/8/RK2R3 w EAea - 0 1", crAll, {1, 0, 4}, "EAea"},
+        // X-FEN names an inner castling rook by its file among the side letters, whichever
+        // kind of letter comes first.
+        {"r1rk3r/8/8/8/8/8/8/R1RK3R w KCkc - 0 1", crAll, {3, 2, 7}, "HChc"},
+        {"r1rk3r/8/8/8/8/8/8/R1RK3R w CKck - 0 1", crAll, {3, 2, 7}, "HChc"},
         // The outermost rook castles when two stand on one side.
         {"4k3/8/8/8/8/8/8/4KRR1 w K - 0 1", crWhiteKingside, {4, 0, 6}, "G"},
         // King off its home rank, no rook on that side, a rook only on the other side.
