@@ -22,8 +22,12 @@ std::string FormatThousands(uint64_t AValue) {
 namespace {
 
 // The move as from- and to-square with the promoted piece's letter; "0000" for no squares.
+// Castling records hold no squares (their geometry follows the castling setup), so a castle is
+// written as the engine reads and writes it in UCI: e1g1, or king takes rook in Chess960.
 std::string PerftMoveText(uint16_t AMove) {
     const TMoveRecord& Record = MoveTable[AMove];
+    if (AMove >= WhiteCastleKingsideMove && AMove <= BlackCastleQueensideMove)
+        return Record.uciString;
     if (Record.FromSquare == 0 && Record.ToSquare == 0) return "0000";
     std::string Text = SquareName(Record.FromSquare) + SquareName(Record.ToSquare);
     const int Kind = PieceKind(Record.PromotedTo);

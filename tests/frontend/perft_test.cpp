@@ -106,6 +106,28 @@ TEST(Perft, ShallowDepthsAndPromotionText) {
         EXPECT_NE(Text.find(Move), std::string::npos) << Move << "\n" << Text;
 }
 
+// Castles are written as UCI moves: king to its square, or king takes rook in Chess960.
+TEST(Perft, CastlingMoveText) {
+    const struct {
+        const char* FEN;
+        std::vector<std::string> Castles;
+    } Cases[] = {
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", {"e1g1: 1", "e1c1: 1"}},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", {"e8g8: 1", "e8c8: 1"}},
+        {"rk5r/8/8/8/8/8/8/RK5R w HAha - 0 1", {"b1h1: 1", "b1a1: 1"}},
+    };
+    for (const auto& Case : Cases) {
+        std::vector<std::string> Lines;
+        Perft(Case.FEN, 1, true, [&](const std::string& ALine) { Lines.push_back(ALine); });
+        ASSERT_GE(Lines.size(), 4u) << Case.FEN;
+        // Castling comes last in the generator's order.
+        const size_t Last = Lines.size() - 3;
+        EXPECT_EQ(Lines[Last - 1].substr(0, 7), Case.Castles[0]) << Case.FEN;
+        EXPECT_EQ(Lines[Last].substr(0, 7), Case.Castles[1]) << Case.FEN;
+    }
+    TChessBoard Reset(true);
+}
+
 TEST(Perft, RefusesDepthsBeyondItsPlyTable) {
     const TPerftOutput Sink = [](const std::string&) {};
     EXPECT_THROW(Perft(StartPositionFEN, MaxPerftDepth + 1, false, Sink), std::invalid_argument);
