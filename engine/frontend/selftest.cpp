@@ -1,5 +1,6 @@
 #include "frontend/selftest.h"
 
+#include <array>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -9,6 +10,46 @@
 #include "chess/movetable.h"
 
 namespace {
+
+// The castling records of the move table are shared by every board and follow the position read
+// last. The test reads positions of its own, so it puts back the setup of the game in progress
+// when it ends, whichever way it ends.
+class TCastlingSetupKeeper {
+public:
+    TCastlingSetupKeeper() noexcept
+        : fSetup(CurrentSetup())
+        , fMasks(CurrentMasks()) { }
+    ~TCastlingSetupKeeper() {
+        if (CurrentSetup() == fSetup && CurrentMasks() == fMasks) return;
+        BuildCastlingMoves(fSetup);
+        UpdateCastlingMasks(fSetup);
+    }
+    TCastlingSetupKeeper(const TCastlingSetupKeeper&) = delete;
+    TCastlingSetupKeeper& operator=(const TCastlingSetupKeeper&) = delete;
+
+private:
+    using TMasks = std::array<uint8_t, 16>;
+
+    static TChessCastlingSetup CurrentSetup() noexcept {
+        TChessCastlingSetup setup;
+        setup.KingFile = uint8_t(FileOf(CastlingMoves[0].KingFrom));
+        setup.KingsideRookFile = uint8_t(FileOf(CastlingMoves[0].RookFrom));
+        setup.QueensideRookFile = uint8_t(FileOf(CastlingMoves[1].RookFrom));
+        return setup;
+    }
+    // The rights a move off each back-rank square keeps tell which squares are home squares.
+    static TMasks CurrentMasks() noexcept {
+        TMasks masks {};
+        for (int file = 0; file < 8; ++file) {
+            masks[file] = MoveTable[WhiteRookMoveIndex[file][file + 8]].CastlingMask;
+            masks[8 + file] = MoveTable[BlackRookMoveIndex[56 + file][48 + file]].CastlingMask;
+        }
+        return masks;
+    }
+
+    TChessCastlingSetup fSetup;
+    TMasks fMasks;
+};
 
 void SaveLines(const std::string& AFileName, const std::vector<std::string>& ALines) {
     std::ofstream file(AFileName, std::ios::out | std::ios::trunc);
@@ -31,6 +72,7 @@ TCheckGenTest::TCheckGenTest(const std::string& AFileName) {
 }
 
 void TCheckGenTest::Execute() {
+    const TCastlingSetupKeeper keeper;
     auto all = std::make_unique<TMoveList>();
     auto white = std::make_unique<TMoveList>();
     auto black = std::make_unique<TMoveList>();

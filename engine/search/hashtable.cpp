@@ -70,7 +70,7 @@ constexpr uint64_t MaxMegabytes = uint64_t(1) << 40;
 } // namespace
 
 THashTable::THashTable(int32_t AMegabytes) {
-    fAge = 1;
+    fAge.store(1, std::memory_order_relaxed);
     fUsed.store(0, std::memory_order_relaxed);
     fBuckets = 4;
     // A negative request becomes a huge unsigned one and is refused like any other impossible size.
@@ -128,12 +128,13 @@ void THashTable::Clear() noexcept {
 }
 
 void THashTable::NewSearch() noexcept {
-    ++fAge;
+    uint8_t age = uint8_t(fAge.load(std::memory_order_relaxed) + 1);
     // After 255 searches the ages would start to repeat: empty the table and begin again at 1.
-    if (fAge == 0) {
+    if (age == 0) {
         Clear();
-        fAge = 1;
+        age = 1;
     }
+    fAge.store(age, std::memory_order_relaxed);
     fUsed.exchange(0);
 }
 
@@ -164,6 +165,8 @@ bool THashTable::Probe(uint64_t PositionKey, int32_t Ply, int32_t& Score, uint16
 
 void THashTable::Store(uint64_t PositionKey, int32_t Ply, int32_t AScore, uint16_t BestMove,
     int32_t Depth, uint8_t Flags) noexcept {
+    // One reading of the age for the whole store, even when a new search begins meanwhile.
+    const uint8_t age = fAge.load(std::memory_order_relaxed);
     TSlot* group = fTable + GroupStart(PositionKey);
     TSlot* candidate = group;
     bool newSlot = true;
@@ -175,11 +178,11 @@ void THashTable::Store(uint64_t PositionKey, int32_t Ply, int32_t AScore, uint16
         const uint64_t check = group[i].Check.load(std::memory_order_relaxed);
         if (HoldsKey(data, check, PositionKey)) {
             // A deeper exact result of this search is worth more than a bound.
-            if (DataAge(data) == fAge && DataDepth(data) > Depth && DataFlags(data) == hfExact
+            if (DataAge(data) == age && DataDepth(data) > Depth && DataFlags(data) == hfExact
                 && Flags != hfExact)
                 return;
             candidate = group + i;
-            newSlot = DataAge(data) != fAge;
+            newSlot = DataAge(data) != age;
             sameKey = true;
             oldData = data;
             break;
@@ -190,11 +193,11 @@ void THashTable::Store(uint64_t PositionKey, int32_t Ply, int32_t AScore, uint16
             break;
         }
         const int32_t priority
-            = (DataAge(data) == fAge ? CurrentAgeBase : OlderAgeBase) - DataDepth(data);
+            = (DataAge(data) == age ? CurrentAgeBase : OlderAgeBase) - DataDepth(data);
         if (priority > bestPriority) {
             bestPriority = priority;
             candidate = group + i;
-            newSlot = DataAge(data) != fAge;
+            newSlot = DataAge(data) != age;
         }
     }
 
@@ -209,7 +212,7 @@ void THashTable::Store(uint64_t PositionKey, int32_t Ply, int32_t AScore, uint16
     }
 
     const uint8_t depth = uint8_t(Depth & 255);
-    uint64_t data = PackData(int16_t(score), BestMove, depth, depth, Flags, fAge);
+    uint64_t data = PackData(int16_t(score), BestMove, depth, depth, Flags, age);
     // A move found deeper survives an overwrite by a shallower or move-less result of the same
     // position; score, depth and bound are always replaced.
     if (sameKey && DataMove(oldData) != 0 && (BestMove == 0 || DataMoveDepth(oldData) > depth))

@@ -54,7 +54,7 @@ public:
     [[nodiscard]] int32_t GetUtilization() const noexcept;
 
     [[nodiscard]] uint64_t SlotCount() const noexcept { return fSize; }
-    [[nodiscard]] uint8_t GetAge() const noexcept { return fAge; }
+    [[nodiscard]] uint8_t GetAge() const noexcept { return fAge.load(std::memory_order_relaxed); }
     // The slot as stored, for inspection; Index below SlotCount().
     [[nodiscard]] TEntry ReadSlot(uint64_t AIndex) const noexcept;
 
@@ -74,7 +74,9 @@ private:
     TSlot* fTable = nullptr;
     uint64_t fMask = 0;
     uint64_t fSize = 0;
-    uint8_t fAge = 1;
+    // A new search starts its age while the helper threads of the previous one may still be
+    // storing, so the age is read and written atomically.
+    std::atomic<uint8_t> fAge {1};
     std::atomic<int64_t> fUsed {0};
     uint8_t fBuckets = 4;
     // Slots scanned per group: fBuckets, or fSize when the table is smaller than one group.

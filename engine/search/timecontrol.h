@@ -23,12 +23,16 @@ enum TSearchType : uint8_t {
 // The node count of the whole search (all threads); the argument is the asking object.
 using TOnGetNodesEvent = std::function<uint64_t(const void* ASender)>;
 
-// Monotonic millisecond stopwatch of the time control.
+// Monotonic millisecond stopwatch of the time control. It reads 0 until it is first started.
 class TSearchStopwatch {
 public:
-    void Start() noexcept { fStart = std::chrono::steady_clock::now(); }
+    void Start() noexcept {
+        fStart = std::chrono::steady_clock::now();
+        fRunning = true;
+    }
     [[nodiscard]] int64_t ElapsedMilliseconds() const noexcept {
         if (fFixedElapsed >= 0) return fFixedElapsed;
+        if (!fRunning) return 0;
         return std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - fStart)
             .count();
@@ -38,7 +42,8 @@ public:
     void SetFixedElapsed(int64_t AMilliseconds) noexcept { fFixedElapsed = AMilliseconds; }
 
 private:
-    std::chrono::steady_clock::time_point fStart = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point fStart {};
+    bool fRunning = false;
     int64_t fFixedElapsed = -1;
 };
 

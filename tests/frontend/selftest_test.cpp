@@ -115,6 +115,31 @@ TEST_F(TSelfTestFolder, CastlingThatChecksIsReported) {
     EXPECT_TRUE(test.BlackWhite().empty());
 }
 
+// The castling part of the move table is shared and follows the last position read; the test
+// reads its own positions, but a game of another castling setup must find its castling moves
+// as before afterwards.
+TEST_F(TSelfTestFolder, GameKeepsItsCastlingSetup) {
+    {
+        std::ofstream file("standard.epd");
+        file << "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - bm O-O; id \"standard castling\";\n";
+    }
+    TChessBoard game(false);
+    game.SetFEN("b1q1rrkb/pppppppp/3nn3/8/P7/1PPP4/4PPPP/BQNNRKRB w GE - 1 9");
+    const auto MoveTexts = [&game]() {
+        TMoveList moves;
+        game.GenerateMoves(moves);
+        std::string text;
+        for (int i = 0; i < moves.Count; ++i) text += MoveTable[moves.Move[i]].uciString + " ";
+        return text;
+    };
+    const std::string before = MoveTexts();
+    ASSERT_NE(before.find("f1g1"), std::string::npos) << before;
+
+    TCheckGenTest test("standard.epd");
+    test.Execute();
+    EXPECT_EQ(MoveTexts(), before);
+}
+
 TEST_F(TSelfTestFolder, MissingFileRaises) {
     EXPECT_THROW(RunCheckGenTest(), std::runtime_error);
     EXPECT_FALSE(fs::exists("Errors.epd"));

@@ -270,7 +270,9 @@ TEST(HashTable, UtilizationCountsSlotsOfThisSearch) {
 }
 
 // Several threads store and probe overlapping keys crowded into few groups; a hit must always
-// carry the data written for that very key, never a mix of two writes.
+// carry the data written for that very key, never a mix of two writes. Meanwhile the next search
+// may already begin its age (and, after 255 searches, empty the table): the helper threads of the
+// previous search are still storing then.
 TEST(HashTable, ConcurrentStoresNeverMixPositions) {
     THashTable table(1);
     constexpr int ThreadCount = 4;
@@ -307,7 +309,14 @@ TEST(HashTable, ConcurrentStoresNeverMixPositions) {
             }
         });
     }
+    threads.emplace_back([&] {
+        for (int i = 0; i < 600; ++i) {
+            table.NewSearch();
+            std::this_thread::yield();
+        }
+    });
     for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(table.GetAge(), 600 % 255 + 1); // two wraps back to 1 on the way
     for (int t = 0; t < ThreadCount; ++t) {
         EXPECT_EQ(bad[t], 0) << "thread " << t;
         EXPECT_GT(hits[t], 0) << "thread " << t;

@@ -70,7 +70,9 @@ protected:
     std::vector<uint16_t> Legal() {
         TMoveList list;
         fBoard.GenerateMoves(list);
-        return std::vector<uint16_t>(list.Move, list.Move + list.Count);
+        std::vector<uint16_t> moves;
+        for (int i = 0; i < list.Count; ++i) moves.push_back(list.Move[i]);
+        return moves;
     }
 };
 
@@ -316,6 +318,174 @@ TEST_F(PickerTest, EveryLegalMoveExactlyOnceInRandomPlayouts) {
         }
     }
     EXPECT_GT(inCheckNodes, 20) << "of " << nodes;
+}
+
+// The order a node's moves come out in decides which cutoffs the search finds, so it must be the
+// exact one, ties included. This model rebuilds it from the generators with plain vectors: lists
+// walked from the end, a removed entry replaced by the last one, and selection taking the highest
+// score with the highest position winning a tie. Histories drawn from a few values make ties
+// common.
+struct TModelEntry {
+    uint16_t Move;
+    int32_t Score;
+};
+using TModelList = std::vector<TModelEntry>;
+
+TModelList ModelOf(const TMoveList& AList) {
+    TModelList list;
+    for (int i = 0; i < AList.Count; ++i) list.push_back({AList.Move[i], 0});
+    return list;
+}
+
+void RemoveAt(TModelList& AList, size_t AIndex) {
+    AList[AIndex] = AList.back();
+    AList.pop_back();
+}
+
+uint16_t TakeBest(TModelList& AList) {
+    size_t best = AList.size() - 1;
+    for (size_t i = AList.size(); i-- > 0;)
+        if (AList[i].Score > AList[best].Score) best = i;
+    const uint16_t move = AList[best].Move;
+    RemoveAt(AList, best);
+    return move;
+}
+
+// Moves of AList failing the exchange test go to ABad in walking order; the others keep their
+// capture value.
+void ModelSplit(const TChessBoard& ABoard, TModelList& AList, TModelList& ABad) {
+    for (size_t i = AList.size(); i-- > 0;) {
+        if (ABoard.SEE(AList[i].Move, 0)) {
+            AList[i].Score = MoveTable[AList[i].Move].mvvLVA;
+        } else {
+            ABad.push_back(AList[i]);
+            RemoveAt(AList, i);
+        }
+    }
+}
+
+TEST_F(PickerTest, ExactOrderFollowsTheSelectionRule) {
+    std::vector<std::string> fens = SuiteFens("perft_standard.epd");
+    ASSERT_GE(fens.size(), 20u);
+    std::mt19937 random(77);
+    const int32_t historyValues[] = {-40, 0, 0, 0, 25, 25, 300};
+    for (int i = 0; i < PieceSquareCount; ++i) {
+        fHistory->History[i] = historyValues[random() % 7];
+        fHistory->InCheckHistory[i] = historyValues[random() % 7];
+    }
+    // A few continuation entries, so that the previous move changes some quiet scores.
+    for (int i = 0; i < 20000; ++i)
+        fHistory->ContinuationHistory[random() % PieceSquareCount][random() % PieceSquareCount]
+            = int16_t(historyValues[random() % 7] / 4);
+
+    int nodes = 0, inCheckNodes = 0;
+    for (const std::string& fen : fens) {
+        fBoard.SetFEN(fen);
+        for (int plyCount = 0; plyCount < 40; ++plyCount) {
+            const std::vector<uint16_t> legal = Legal();
+            if (legal.empty()) break;
+            auto isLegal = [&](uint16_t AMove) {
+                return std::find(legal.begin(), legal.end(), AMove) != legal.end();
+            };
+            auto pick = [&]() -> uint16_t {
+                return random() % 3 == 0 ? 0 : legal[random() % legal.size()];
+            };
+            const bool inCheck = fBoard.InCheck() != 0;
+            ++nodes;
+            inCheckNodes += inCheck;
+            fNode.HashMove = pick();
+            fNode.Killer1 = pick();
+            fNode.Killer2 = pick();
+            fNode.CheckKiller1 = pick();
+            fNode.CheckKiller2 = pick();
+            fNode.CounterMove = pick();
+            fNode.SkipMove = 0;
+            fParent.MovePlayed = uint16_t(random() % MoveTable.size());
+            const uint16_t hash = fNode.HashMove;
+            auto offered = [&](uint16_t AMove) {
+                return AMove != 0 && AMove != hash && IsQuiet(AMove) && isLegal(AMove);
+            };
+
+            std::vector<uint16_t> expected;
+            if (hash != 0 && isLegal(hash)) expected.push_back(hash);
+            auto drainExcept = [&](TModelList& AList, std::initializer_list<uint16_t> ASkip) {
+                while (!AList.empty()) {
+                    const uint16_t move = TakeBest(AList);
+                    if (std::find(ASkip.begin(), ASkip.end(), move) == ASkip.end())
+                        expected.push_back(move);
+                }
+            };
+            TMoveList generated;
+            TModelList good, quiet, bad;
+            if (inCheck) {
+                fBoard.GenerateEvadeCheck(generated);
+                good = ModelOf(generated);
+                for (size_t i = good.size(); i-- > 0;) {
+                    if (IsQuiet(good[i].Move)) {
+                        quiet.push_back(good[i]);
+                        RemoveAt(good, i);
+                    }
+                }
+                ModelSplit(fBoard, good, bad);
+                drainExcept(good, {hash});
+                const uint16_t k1 = fNode.CheckKiller1, k2 = fNode.CheckKiller2;
+                if (offered(k1)) expected.push_back(k1);
+                if (k2 != k1 && offered(k2)) expected.push_back(k2);
+                for (TModelEntry& e : quiet) e.Score = fHistory->InCheckMoveScore(e.Move);
+                drainExcept(quiet, {hash, k1, k2});
+            } else {
+                fBoard.GenerateCaptures(generated);
+                good = ModelOf(generated);
+                ModelSplit(fBoard, good, bad);
+                drainExcept(good, {hash});
+                const uint16_t k1 = fNode.Killer1, k2 = fNode.Killer2, counter = fNode.CounterMove;
+                if (offered(k1)) expected.push_back(k1);
+                if (k2 != k1 && offered(k2)) expected.push_back(k2);
+                if (counter != k1 && counter != k2 && offered(counter)) expected.push_back(counter);
+                generated.Clear();
+                fBoard.GenerateQuietMoves(generated);
+                quiet = ModelOf(generated);
+                for (TModelEntry& e : quiet)
+                    e.Score = fHistory->MoveScore(e.Move, fParent.MovePlayed);
+                drainExcept(quiet, {hash, k1, k2, counter});
+            }
+            while (!bad.empty()) {
+                if (bad.back().Move != hash) expected.push_back(bad.back().Move);
+                bad.pop_back();
+            }
+            std::vector<uint16_t> picked;
+            for (const auto& m : Drain(inCheck ? gmsCheckHashMove : gmsHashMove))
+                picked.push_back(m.first);
+            ASSERT_EQ(picked, expected) << fBoard.GetFEN();
+
+            if (!inCheck) {
+                // Quiescence: winning captures, then safe quiet checks by plain history.
+                expected.clear();
+                generated.Clear();
+                fBoard.GenerateCaptures(generated);
+                good = ModelOf(generated);
+                bad.clear();
+                ModelSplit(fBoard, good, bad);
+                drainExcept(good, {});
+                generated.Clear();
+                fBoard.GenerateQuietChecks(generated);
+                quiet = ModelOf(generated);
+                for (size_t i = quiet.size(); i-- > 0;) {
+                    if (fBoard.SEE(quiet[i].Move, 0))
+                        quiet[i].Score = fHistory->MoveScore(quiet[i].Move);
+                    else
+                        RemoveAt(quiet, i);
+                }
+                drainExcept(quiet, {});
+                picked.clear();
+                for (const auto& m : Drain(gmsInitializeQuiescent)) picked.push_back(m.first);
+                for (const auto& m : Drain(gmsInitializeQuietChecks)) picked.push_back(m.first);
+                ASSERT_EQ(picked, expected) << "quiescence " << fBoard.GetFEN();
+            }
+            fBoard.MakeGameMove(legal[random() % legal.size()]);
+        }
+    }
+    EXPECT_GT(inCheckNodes, 10) << "of " << nodes;
 }
 
 TEST_F(PickerTest, UnusedStagesHandOutNothing) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 #include "chess/board.h"
 #include "chess/movetable.h"
@@ -126,6 +128,9 @@ TEST_F(TimeControlTest, CopyTakesTheLimitsButNotTheSearchState) {
 
     TTimeControl copy([](const void*) { return uint64_t(0); });
     copy.Copy(fControl);
+    // The stopwatch is not copied: the copy's has never run, however long it exists.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(copy.Elapsed(), 0);
     EXPECT_EQ(copy.GetSearchType(), stDepth);
     EXPECT_EQ(copy.GetDepth(), 9);
     EXPECT_EQ(copy.GetWhiteTime(), 60000u);
