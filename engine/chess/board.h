@@ -194,6 +194,8 @@ private:
     template <int C>
     [[nodiscard]] bool IsAttackedBy(int ASquare, TBitboard AOccupancy) const noexcept;
     template <int C> void MakeMoveChecks(int AFrom, int ATo, int APiece) noexcept;
+    void MoveCastlingPieces(
+        int AColor, int AKingFrom, int ARookFrom, int AKingTo, int ARookTo) noexcept;
 
     uint8_t fSquare[64] = {};
     TBitboard fPieceBitboard[15] = {};
