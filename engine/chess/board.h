@@ -187,6 +187,7 @@ private:
     // and return how many there are.
     template <int C, int Mode> int GenerateT(uint16_t* AOut) noexcept;
     template <int C, bool Counting> int GenerateEvasionsT(uint16_t* AOut) noexcept;
+    template <int Mode> void GenerateOrEvade(TMoveList& AMoveList) noexcept;
     // The own and enemy pieces and the king square the generators of colour C start from
     // (defined with the generators' colour traits).
     template <int C> [[nodiscard]] TSideSetup SideSetup() const noexcept;

@@ -267,46 +267,32 @@ void TChessBoard::GenerateBlackQuietMoves(TMoveList& AMoveList) noexcept {
 void TChessBoard::GenerateWhiteNotChecks(TMoveList&) noexcept { }
 void TChessBoard::GenerateBlackNotChecks(TMoveList&) noexcept { }
 
-void TChessBoard::GenerateMoves(TMoveList& AMoveList) noexcept {
+// The side to move's moves of one kind, or its evasions when it is in check; a board with no
+// side to move leaves the list as it is.
+template <int Mode> void TChessBoard::GenerateOrEvade(TMoveList& AMoveList) noexcept {
     if (fSideToMove == White) {
         if (fInCheck)
             GenerateWhiteEvadeCheckMoves(AMoveList);
         else
-            GenerateWhiteMoves(AMoveList);
+            AMoveList.Count = uint8_t(GenerateT<White, Mode>(AMoveList.Move));
     } else if (fSideToMove == Black) {
         if (fInCheck)
             GenerateBlackEvadeCheckMoves(AMoveList);
         else
-            GenerateBlackMoves(AMoveList);
+            AMoveList.Count = uint8_t(GenerateT<Black, Mode>(AMoveList.Move));
     }
+}
+
+void TChessBoard::GenerateMoves(TMoveList& AMoveList) noexcept {
+    GenerateOrEvade<gmAll>(AMoveList);
 }
 
 void TChessBoard::GenerateCaptures(TMoveList& AMoveList) noexcept {
-    if (fSideToMove == White) {
-        if (fInCheck)
-            GenerateWhiteEvadeCheckMoves(AMoveList);
-        else
-            GenerateWhiteCaptures(AMoveList);
-    } else if (fSideToMove == Black) {
-        if (fInCheck)
-            GenerateBlackEvadeCheckMoves(AMoveList);
-        else
-            GenerateBlackCaptures(AMoveList);
-    }
+    GenerateOrEvade<gmCaptures>(AMoveList);
 }
 
 void TChessBoard::GenerateQuietMoves(TMoveList& AMoveList) noexcept {
-    if (fSideToMove == White) {
-        if (fInCheck)
-            GenerateWhiteEvadeCheckMoves(AMoveList);
-        else
-            GenerateWhiteQuietMoves(AMoveList);
-    } else if (fSideToMove == Black) {
-        if (fInCheck)
-            GenerateBlackEvadeCheckMoves(AMoveList);
-        else
-            GenerateBlackQuietMoves(AMoveList);
-    }
+    GenerateOrEvade<gmQuiet>(AMoveList);
 }
 
 int TChessBoard::CountMoves() noexcept {
