@@ -2,6 +2,7 @@
 #include "chess/attacks.h"
 #include "chess/bits.h"
 #include "chess/board.h"
+#include "chess/board_traits.h"
 #include "chess/keys.h"
 #include "chess/movetable.h"
 
@@ -46,7 +47,7 @@ template <int C> void TChessBoard::MakeMoveChecks(int AFrom, int ATo, int APiece
     const TBitboard To = SquareBit(ATo);
     switch (PieceKind(APiece)) {
     case pkPawn:
-        if ((C == White ? BlackPawnAttacks[King] : WhitePawnAttacks[King]) & To) Checkers |= To;
+        if (TColorTraits<C>::PawnSourcesOf(King) & To) Checkers |= To;
         break;
     case pkKnight:
         if (KnightAttacks[King] & To) Checkers |= To;

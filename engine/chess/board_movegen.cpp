@@ -36,10 +36,7 @@ template <int C> TBitboard TChessBoard::GetAttacksBy(TBitboard AOccupancy) const
 
 template <int C> bool TChessBoard::IsAttackedBy(int ASquare, TBitboard AOccupancy) const noexcept {
     using T = TColorTraits<C>;
-    // A pawn of colour C attacks the square from where a pawn of the other colour would attack.
-    const TBitboard PawnSources
-        = C == White ? BlackPawnAttacks[ASquare] : WhitePawnAttacks[ASquare];
-    if (fPieceBitboard[T::Pawn] & PawnSources) return true;
+    if (fPieceBitboard[T::Pawn] & T::PawnSourcesOf(ASquare)) return true;
     if (fPieceBitboard[T::Knight] & KnightAttacks[ASquare]) return true;
     if (fPieceBitboard[T::King] & KingAttacks[ASquare]) return true;
     const TBitboard Queens = fPieceBitboard[T::Queen];

@@ -70,6 +70,10 @@ template <int C> struct TColorTraits {
     [[nodiscard]] static const TBitboard& PawnAttacks(int ASquare) noexcept {
         return C == White ? WhitePawnAttacks[ASquare] : BlackPawnAttacks[ASquare];
     }
+    // The squares from which a pawn of colour C attacks ASquare.
+    [[nodiscard]] static const TBitboard& PawnSourcesOf(int ASquare) noexcept {
+        return C == White ? BlackPawnAttacks[ASquare] : WhitePawnAttacks[ASquare];
+    }
     [[nodiscard]] static const TBitboard& EnPassantChange(int AFromFile, int AToFile) noexcept {
         return C == White ? WhiteEnPassantChange[AFromFile][AToFile]
                           : BlackEnPassantChange[AFromFile][AToFile];
@@ -173,6 +177,11 @@ public:
             ++fCount;
         else
             *fOut++ = AIndex();
+    }
+
+    // One move whose index is at hand.
+    void Add(uint16_t AMove) noexcept {
+        AddOne([AMove] { return AMove; });
     }
 
     // A move to each target square, lowest square first; AIndexOf(square) gives its index.
