@@ -7,7 +7,8 @@
 
 template <int C, bool Counting> int TChessBoard::GenerateEvasionsT(uint16_t* AOut) noexcept {
     using T = TColorTraits<C>;
-    const auto [Own, Enemy, Occupied, Empty, King, EnemyDiagonal, EnemyOrthogonal] = SideSetup<C>();
+    const TSideSetup Side = SideSetup<C>();
+    const auto& [Own, Enemy, Occupied, Empty, King, EnemyDiagonal, EnemyOrthogonal] = Side;
     TMoveEmitter<C, Counting> Emit(AOut);
 
     // 1.-3. King moves. The attack map is built without the king, so that the squares behind it
@@ -68,19 +69,10 @@ template <int C, bool Counting> int TChessBoard::GenerateEvasionsT(uint16_t* AOu
     CaptureRun.template operator()<T::FirstCaptureStep>(T::FirstCaptureExcluded);
     CaptureRun.template operator()<T::SecondCaptureStep>(T::SecondCaptureExcluded);
 
-    // 9. En passant, when the checker is the pawn that has just made a double push. The capture
-    //    must not uncover the king, neither along a rank or file nor along a diagonal (the
-    //    captured pawn may have stood on a diagonal to the king).
+    // 9. En passant, when the checker is the pawn that has just made a double push, unless it
+    //    uncovers the king.
     if (fEP_Square && fEP_Square == Checker + T::Up) {
-        const int File = FileOf(fEP_Square);
-        for (TBitboard From = EnPassantCapturers[C][File] & fPieceBitboard[T::Pawn]; From;
-             From &= From - 1) {
-            const int FromFile = FileOf(BitScanForward(From));
-            const TBitboard After = Occupied ^ T::EnPassantChange(FromFile, File);
-            if (RookAttacksOf(King, After) & EnemyOrthogonal) continue;
-            if (BishopAttacksOf(King, After) & EnemyDiagonal) continue;
-            Emit.AddOne([&] { return T::EnPassantIndex(FromFile, File); });
-        }
+        AddEnPassantCaptures(Emit, Side, fEP_Square, fPieceBitboard[T::Pawn]);
     }
 
     // 10.-13. Knights, bishops, rooks and queens that are not pinned: blocks, then the capture.

@@ -64,7 +64,8 @@ template <int C, int Mode> int TChessBoard::GenerateT(uint16_t* AOut) noexcept {
     constexpr bool Captures = Mode != gmQuiet;
     constexpr bool Quiets = Mode != gmCaptures;
 
-    const auto [Own, Enemy, Occupied, Empty, King, EnemyDiagonal, EnemyOrthogonal] = SideSetup<C>();
+    const TSideSetup Side = SideSetup<C>();
+    const auto& [Own, Enemy, Occupied, Empty, King, EnemyDiagonal, EnemyOrthogonal] = Side;
     TMoveEmitter<C, Counting> Emit(AOut);
 
     TBitboard Pinned = 0;
@@ -205,20 +206,10 @@ template <int C, int Mode> int TChessBoard::GenerateT(uint16_t* AOut) noexcept {
             [&](int ATo) { return KingCaptureIndex[King][ATo][fSquare[ATo]]; });
     }
 
-    // 13. En passant: the capturing pawn, the captured pawn and the destination change the
-    //     occupancy at once; the capture is refused when that uncovers the king to a slider
-    //     (a pinned capturer, or both pawns leaving the king's rank).
+    // 13. En passant, unless it uncovers the king.
     if constexpr (Captures) {
         if (fEP_Square) {
-            const int File = FileOf(fEP_Square);
-            for (TBitboard From = EnPassantCapturers[C][File] & fPieceBitboard[T::Pawn]; From;
-                 From &= From - 1) {
-                const int FromFile = FileOf(BitScanForward(From));
-                const TBitboard After = Occupied ^ T::EnPassantChange(FromFile, File);
-                if (RookAttacksOf(King, After) & EnemyOrthogonal) continue;
-                if (BishopAttacksOf(King, After) & EnemyDiagonal) continue;
-                Emit.AddOne([&] { return T::EnPassantIndex(FromFile, File); });
-            }
+            AddEnPassantCaptures(Emit, Side, fEP_Square, fPieceBitboard[T::Pawn]);
         }
     }
 

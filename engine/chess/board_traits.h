@@ -224,3 +224,22 @@ private:
     uint16_t* const fBegin;
     int fCount = 0;
 };
+
+// The en passant captures of colour C onto AEnPassantSquare by APawns. The capturing pawn, the
+// captured pawn and the destination change the occupancy at once; a capture is left out when that
+// uncovers the king to a slider (a pinned capturer, both pawns leaving the king's rank, or the
+// captured pawn leaving a diagonal to the king). Forced inline: as a call of its own it costs the
+// generators a few per cent of their speed.
+template <int C, bool Counting>
+[[gnu::always_inline]] inline void AddEnPassantCaptures(TMoveEmitter<C, Counting>& AEmit,
+    const TSideSetup& ASide, int AEnPassantSquare, TBitboard APawns) noexcept {
+    using T = TColorTraits<C>;
+    const int File = FileOf(AEnPassantSquare);
+    for (TBitboard From = EnPassantCapturers[C][File] & APawns; From; From &= From - 1) {
+        const int FromFile = FileOf(BitScanForward(From));
+        const TBitboard After = ASide.Occupied ^ T::EnPassantChange(FromFile, File);
+        if (RookAttacksOf(ASide.King, After) & ASide.EnemyOrthogonal) continue;
+        if (BishopAttacksOf(ASide.King, After) & ASide.EnemyDiagonal) continue;
+        AEmit.AddOne([&] { return T::EnPassantIndex(FromFile, File); });
+    }
+}
