@@ -354,7 +354,8 @@ void TChessBoard::SetCastling(const std::string& AText) {
     }
 
     // One setup serves both colours: a right whose king or rook does not stand on the setup's
-    // squares (say, the kings on different files) cannot be honoured and is dropped.
+    // squares (say, the kings on different files), or whose rook the other colour's letters have
+    // moved to the wrong side of the king, cannot be honoured and is dropped.
     const TChessCastlingSetup& Setup = fCastlingSetup;
     const struct {
         uint8_t Right;
@@ -369,9 +370,12 @@ void TChessBoard::SetCastling(const std::string& AText) {
         {crBlackQueenside, 56, pcBlackKing, pcBlackRook, Setup.QueensideRookFile},
     };
     for (const auto& Check : Checks) {
+        const bool Kingside = Check.Right & (crWhiteKingside | crBlackKingside);
         if ((fCastling & Check.Right)
             && (fSquare[Check.HomeRank + Setup.KingFile] != Check.King
-                || fSquare[Check.HomeRank + Check.RookFile] != Check.Rook))
+                || fSquare[Check.HomeRank + Check.RookFile] != Check.Rook
+                || (Kingside ? Check.RookFile <= Setup.KingFile
+                             : Check.RookFile >= Setup.KingFile)))
             fCastling &= uint8_t(~Check.Right);
     }
 

@@ -58,6 +58,32 @@ TEST_F(HostileFenTest, UnplayablePositionsLeaveThePreviousOne) {
     }
 }
 
+// Letters of the two colours that pull the one shared setup apart keep only the rights whose king
+// and rook still stand where the setup says, each rook on its own side of the king; what is
+// written reads back to the same text.
+TEST_F(HostileFenTest, ClashingCastlingLettersKeepOnlyHonourableRights) {
+    const struct {
+        const char* FEN;
+        const char* Written;
+    } Cases[] = {
+        // White's K moves the king-side rook to the f-file, the left of Black's king on g8.
+        {"5rkr/8/8/8/8/8/8/R2K1R2 w kKq - 0 1", "5rkr/8/8/8/8/8/8/R2K1R2 w f - 0"},
+        // White's Q moves the queen-side rook to the f-file, the right of Black's king on c8.
+        {"r1k2r2/8/8/8/8/8/8/5RK1 w qQk - 0 1", "r1k2r2/8/8/8/8/8/8/5RK1 w f - 0"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.FEN);
+        TChessBoard Board(false);
+        Board.SetFEN(Case.FEN);
+        EXPECT_EQ(Board.GetFEN(), Case.Written);
+        EXPECT_TRUE(Board.Integrity());
+        TChessBoard Again(false);
+        Again.SetFEN(Board.GetFEN());
+        EXPECT_EQ(Again.GetFEN(), Case.Written);
+        EXPECT_EQ(Again.Hash(), Board.Hash());
+    }
+}
+
 // Every legal move made and taken back leaves the board whole; the lists stay within capacity.
 TEST_F(HostileFenTest, OddPositionsArePlayable) {
     const struct {
@@ -75,6 +101,7 @@ TEST_F(HostileFenTest, OddPositionsArePlayable) {
         {"huge clock", "4k3/8/8/8/8/8/8/4K2R w K - 99999999999999999999999 99999999999", -1},
         {"negative clock", "4k3/8/8/8/8/8/8/4K2R w K - -1 -1", -1},
         {"clock of a hundred and more", "4k3/8/8/8/8/8/8/R3K3 w Q - 255 1", -1},
+        {"castling letters that clash", "5rkr/8/8/8/8/8/8/R2K1R2 b kKq - 0 1", -1},
         {"short placement", "4k3/8/8/4K3 w - - 0 1", -1},
         {"triple check", "4k3/8/8/8/1b6/8/4r3/2n1K3 w - - 0 1", -1},
     };
@@ -82,9 +109,10 @@ TEST_F(HostileFenTest, OddPositionsArePlayable) {
         SCOPED_TRACE(Case.Name);
         TChessBoard Board(true);
         Board.SetFEN(Case.FEN);
-        ASSERT_NE(Board.GetFEN(), TChessBoard(true).GetFEN());
-        EXPECT_TRUE(Board.Integrity());
         const std::string Before = Board.GetFEN();
+        // Read, not refused (another board here would reset the shared castling records).
+        ASSERT_NE(Before, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0");
+        EXPECT_TRUE(Board.Integrity());
         TMoveList Moves;
         Board.GenerateMoves(Moves);
         ASSERT_LE(Moves.Count, MoveListCapacity);
