@@ -19,6 +19,8 @@ constexpr int DrawStackSize = 256;
 inline constexpr const char* StartPositionFEN
     = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 
+struct TSideSetup;
+
 class TChessBoard {
 public:
     // With ASetFEN the board holds the start position (which also resets the global castling
@@ -191,10 +193,16 @@ private:
     // and return how many there are.
     template <int C, int Mode> int GenerateT(uint16_t* AOut) noexcept;
     template <int C, bool Counting> int GenerateEvasionsT(uint16_t* AOut) noexcept;
+    template <int Mode> void GenerateOrEvade(TMoveList& AMoveList) noexcept;
+    // The own and enemy pieces and the king square the generators of colour C start from
+    // (defined with the generators' colour traits).
+    template <int C> [[nodiscard]] TSideSetup SideSetup() const noexcept;
     // Whether a piece of colour C attacks ASquare, for an occupancy.
     template <int C>
     [[nodiscard]] bool IsAttackedBy(int ASquare, TBitboard AOccupancy) const noexcept;
     template <int C> void MakeMoveChecks(int AFrom, int ATo, int APiece) noexcept;
+    void MoveCastlingPieces(
+        int AColor, int AKingFrom, int ARookFrom, int AKingTo, int ARookTo) noexcept;
 
     uint8_t fSquare[64] = {};
     TBitboard fPieceBitboard[15] = {};

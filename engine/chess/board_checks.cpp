@@ -14,11 +14,6 @@ namespace {
     return (ABits & (ABits - 1)) != 0;
 }
 
-// Squares from which a pawn of colour C attacks ASquare.
-template <int C> [[nodiscard]] inline TBitboard PawnCheckSquares(int ASquare) noexcept {
-    return C == White ? BlackPawnAttacks[ASquare] : WhitePawnAttacks[ASquare];
-}
-
 [[nodiscard]] constexpr TBitboard ShiftBy(TBitboard ABits, int AStep) noexcept {
     return AStep > 0 ? ABits << AStep : ABits >> -AStep;
 }
@@ -63,23 +58,18 @@ void TChessBoard::GenerateBlackChecks(TMoveList& AMoveList) const noexcept {
 template <int C, bool AWithCaptures>
 void TChessBoard::GenerateChecksOf(TMoveList& AMoveList) const noexcept {
     using S = TColorTraits<C>;
-    constexpr int them = S::Them;
     constexpr int up = S::Up;
     constexpr int us = ColorBit(C);
-    constexpr int enemyBit = them * BlackPieceBit;
-    AMoveList.Clear();
 
-    const int king = C == White ? fWhiteKingSquare : fBlackKingSquare;
+    const auto [own, enemy, occupancy, empty, king, enemyDiagonal, enemyOrthogonal]
+        = SideSetup<C>();
     const int enemyKing = C == White ? fBlackKingSquare : fWhiteKingSquare;
-    const TBitboard own = C == White ? fAllWhitePieces : fAllBlackPieces;
-    const TBitboard enemy = C == White ? fAllBlackPieces : fAllWhitePieces;
-    const TBitboard occupancy = own | enemy;
-    const TBitboard empty = ~occupancy;
+    TMoveEmitter<C, false> emit(AMoveList.Move);
     // A king is never a capture target.
     const TBitboard prey = enemy & ~SquareBit(enemyKing);
 
     // Squares from which each kind checks the enemy king directly.
-    const TBitboard pawnChecks = PawnCheckSquares<C>(enemyKing);
+    const TBitboard pawnChecks = S::PawnSourcesOf(enemyKing);
     const TBitboard knightChecks = KnightAttacks[enemyKing];
     const TBitboard bishopChecks = BishopAttacksOf(enemyKing, occupancy);
     const TBitboard rookChecks = RookAttacksOf(enemyKing, occupancy);
@@ -88,7 +78,6 @@ void TChessBoard::GenerateChecksOf(TMoveList& AMoveList) const noexcept {
         = {0, pawnChecks, knightChecks, bishopChecks, rookChecks, queenChecks, 0};
 
     const TBitboard ownQueens = fPieceBitboard[pcWhiteQueen + us];
-    const TBitboard enemyQueens = fPieceBitboard[pcWhiteQueen + enemyBit];
 
     // Own pieces that stand alone between an own slider and the enemy king.
     TBitboard candidates = 0;
@@ -99,16 +88,12 @@ void TChessBoard::GenerateChecksOf(TMoveList& AMoveList) const noexcept {
         if (between && !MoreThanOne(between) && (between & enemy) == 0) candidates |= between;
     }
 
-    auto add = [&AMoveList](uint16_t AMove) { AMoveList.Add(AMove); };
     auto addQuiet = [&](int AKind, int AFrom, TBitboard ATargets) {
-        for (; ATargets; ATargets &= ATargets - 1)
-            add(S::QuietIndex(AKind, AFrom, BitScanForward(ATargets)));
+        emit.AddTargets(ATargets, [&](int ATo) { return S::QuietIndex(AKind, AFrom, ATo); });
     };
     auto addCaptures = [&](int AKind, int AFrom, TBitboard ATargets) {
-        for (; ATargets; ATargets &= ATargets - 1) {
-            const int to = BitScanForward(ATargets);
-            add(S::CaptureIndex(AKind, AFrom, to, fSquare[to]));
-        }
+        emit.AddTargets(
+            ATargets, [&](int ATo) { return S::CaptureIndex(AKind, AFrom, ATo, fSquare[ATo]); });
     };
     auto promotionIndex = [&](int AFrom, int ATo, int APiece) -> uint16_t {
         const int captured = fSquare[ATo];
@@ -122,22 +107,20 @@ void TChessBoard::GenerateChecksOf(TMoveList& AMoveList) const noexcept {
         const TBitboard vacated = occupancy & ~SquareBit(AFrom);
         const TBitboard to = SquareBit(ATo);
         if (BishopAttacksOf(enemyKing, vacated) & to) {
-            add(promotionIndex(AFrom, ATo, pcWhiteQueen + us));
-            add(promotionIndex(AFrom, ATo, pcWhiteBishop + us));
+            emit.Add(promotionIndex(AFrom, ATo, pcWhiteQueen + us));
+            emit.Add(promotionIndex(AFrom, ATo, pcWhiteBishop + us));
         } else if (RookAttacksOf(enemyKing, vacated) & to) {
-            add(promotionIndex(AFrom, ATo, pcWhiteQueen + us));
-            add(promotionIndex(AFrom, ATo, pcWhiteRook + us));
+            emit.Add(promotionIndex(AFrom, ATo, pcWhiteQueen + us));
+            emit.Add(promotionIndex(AFrom, ATo, pcWhiteRook + us));
         } else if (knightChecks & to) {
-            add(promotionIndex(AFrom, ATo, pcWhiteKnight + us));
+            emit.Add(promotionIndex(AFrom, ATo, pcWhiteKnight + us));
         }
     };
 
     TBitboard pinned = 0;
 
     // Pieces pinned on a diagonal move along it: bishops and queens, and a pawn taking its pinner.
-    for (TBitboard pinners
-         = BishopRays[king] & (fPieceBitboard[pcWhiteBishop + enemyBit] | enemyQueens);
-         pinners; pinners &= pinners - 1) {
+    for (TBitboard pinners = BishopRays[king] & enemyDiagonal; pinners; pinners &= pinners - 1) {
         const int pinner = BitScanForward(pinners);
         const TBitboard between = Between[king][pinner] & occupancy;
         if (between == 0 || MoreThanOne(between) || (between & enemy)) continue;
@@ -153,12 +136,12 @@ void TChessBoard::GenerateChecksOf(TMoveList& AMoveList) const noexcept {
                 if (discovers) {
                     // Every promotion uncovers the check; all four are produced, queen first.
                     for (int piece : {pcWhiteQueen, pcWhiteKnight, pcWhiteRook, pcWhiteBishop})
-                        add(promotionIndex(square, pinner, piece + us));
+                        emit.Add(promotionIndex(square, pinner, piece + us));
                 } else {
                     addPromotionChecks(square, pinner);
                 }
             } else if (discovers || (pinnerBit & pawnChecks)) {
-                add(S::CaptureIndex(pkPawn, square, pinner, fSquare[pinner]));
+                emit.Add(S::CaptureIndex(pkPawn, square, pinner, fSquare[pinner]));
             }
         } else if (kind == pkBishop || kind == pkQueen) {
             const TBitboard checks = discovers ? ~TBitboard(0) : checksOf[kind];
@@ -168,9 +151,7 @@ void TChessBoard::GenerateChecksOf(TMoveList& AMoveList) const noexcept {
     }
 
     // Pieces pinned on a rank or file: rooks and queens along it, a pawn pushing along its file.
-    for (TBitboard pinners
-         = RookRays[king] & (fPieceBitboard[pcWhiteRook + enemyBit] | enemyQueens);
-         pinners; pinners &= pinners - 1) {
+    for (TBitboard pinners = RookRays[king] & enemyOrthogonal; pinners; pinners &= pinners - 1) {
         const int pinner = BitScanForward(pinners);
         const TBitboard between = Between[king][pinner] & occupancy;
         if (between == 0 || MoreThanOne(between) || (between & enemy)) continue;
@@ -183,11 +164,11 @@ void TChessBoard::GenerateChecksOf(TMoveList& AMoveList) const noexcept {
             if (FileOf(pinner) != FileOf(square)) continue;
             const int push = square + up;
             if ((empty & SquareBit(push)) == 0) continue;
-            if (discovers || (pawnChecks & SquareBit(push))) add(S::PawnMoveIndex(push));
+            if (discovers || (pawnChecks & SquareBit(push))) emit.Add(S::PawnMoveIndex(push));
             const int doublePush = push + up;
             if ((SquareBit(square) & S::StartRank) && (empty & SquareBit(doublePush))
                 && (discovers || (pawnChecks & SquareBit(doublePush))))
-                add(S::DoublePawnMoveIndex(doublePush));
+                emit.Add(S::DoublePawnMoveIndex(doublePush));
         } else if (kind == pkRook || kind == pkQueen) {
             const TBitboard checks = discovers ? ~TBitboard(0) : checksOf[kind];
             if (AWithCaptures && (pinnerBit & checks)) addCaptures(kind, square, pinnerBit);
@@ -206,12 +187,12 @@ void TChessBoard::GenerateChecksOf(TMoveList& AMoveList) const noexcept {
             const TBitboard pushBit = SquareBit(push);
             if (empty & offLine & pushBit) {
                 if ((pushBit & S::PromotionRank) == 0) {
-                    add(S::PawnMoveIndex(push));
+                    emit.Add(S::PawnMoveIndex(push));
                     const int doublePush = push + up;
                     if ((pushBit & S::DoublePushVia) && (empty & offLine & SquareBit(doublePush)))
-                        add(S::DoublePawnMoveIndex(doublePush));
+                        emit.Add(S::DoublePawnMoveIndex(doublePush));
                 } else if (AWithCaptures) {
-                    add(PawnPromoteIndex[push][pcWhiteQueen + us]);
+                    emit.Add(PawnPromoteIndex[push][pcWhiteQueen + us]);
                 }
             }
             if constexpr (AWithCaptures) {
@@ -224,9 +205,10 @@ void TChessBoard::GenerateChecksOf(TMoveList& AMoveList) const noexcept {
                     const int to = square + step;
                     if ((prey & offLine & SquareBit(to)) == 0) continue;
                     if (SquareBit(to) & S::PromotionRank)
-                        add(PawnPromoteCaptureIndex[square][to][fSquare[to]][pcWhiteQueen + us]);
+                        emit.Add(
+                            PawnPromoteCaptureIndex[square][to][fSquare[to]][pcWhiteQueen + us]);
                     else
-                        add(PawnCaptureIndex[square][to][fSquare[to]]);
+                        emit.Add(PawnCaptureIndex[square][to][fSquare[to]]);
                 }
             }
             break;
@@ -251,13 +233,11 @@ void TChessBoard::GenerateChecksOf(TMoveList& AMoveList) const noexcept {
     // Every other piece checks directly or not at all.
     const TBitboard free = ~pinned & ~candidates;
     const TBitboard pawns = fPieceBitboard[pcWhitePawn + us] & free;
-    const TBitboard pushes = ShiftBy(pawns, up) & empty;
-    for (TBitboard targets = pushes & pawnChecks & ~S::PromotionRank; targets;
-         targets &= targets - 1)
-        add(S::PawnMoveIndex(BitScanForward(targets)));
-    for (TBitboard targets = ShiftBy(pushes & S::DoublePushVia, up) & empty & pawnChecks; targets;
-         targets &= targets - 1)
-        add(S::DoublePawnMoveIndex(BitScanForward(targets)));
+    const TBitboard pushes = S::Push(pawns) & empty;
+    emit.AddTargets(
+        pushes & pawnChecks & ~S::PromotionRank, [](int ATo) { return S::PawnMoveIndex(ATo); });
+    emit.AddTargets(S::Push(pushes & S::DoublePushVia) & empty & pawnChecks,
+        [](int ATo) { return S::DoublePawnMoveIndex(ATo); });
     if constexpr (AWithCaptures) {
         for (TBitboard targets = pushes & S::PromotionRank; targets; targets &= targets - 1) {
             const int to = BitScanForward(targets);
@@ -267,11 +247,8 @@ void TChessBoard::GenerateChecksOf(TMoveList& AMoveList) const noexcept {
             const TBitboard blocked
                 = step == S::FirstCaptureStep ? S::FirstCaptureExcluded : S::SecondCaptureExcluded;
             const TBitboard targets = ShiftBy(pawns & ~blocked, step) & prey;
-            for (TBitboard plain = targets & pawnChecks & ~S::PromotionRank; plain;
-                 plain &= plain - 1) {
-                const int to = BitScanForward(plain);
-                add(PawnCaptureIndex[to - step][to][fSquare[to]]);
-            }
+            emit.AddTargets(targets & pawnChecks & ~S::PromotionRank,
+                [&](int ATo) { return PawnCaptureIndex[ATo - step][ATo][fSquare[ATo]]; });
             for (TBitboard promotions = targets & S::PromotionRank; promotions;
                  promotions &= promotions - 1) {
                 const int to = BitScanForward(promotions);
@@ -288,6 +265,7 @@ void TChessBoard::GenerateChecksOf(TMoveList& AMoveList) const noexcept {
             if (AWithCaptures) addCaptures(kind, square, targets & prey);
         }
     }
+    AMoveList.Count = uint8_t(emit.Count());
 }
 
 template void TChessBoard::GenerateChecksOf<White, false>(TMoveList&) const noexcept;

@@ -7,49 +7,8 @@
 
 template <int C, bool Counting> int TChessBoard::GenerateEvasionsT(uint16_t* AOut) noexcept {
     using T = TColorTraits<C>;
-    const TBitboard Own = C == White ? fAllWhitePieces : fAllBlackPieces;
-    const TBitboard Enemy = C == White ? fAllBlackPieces : fAllWhitePieces;
-    const TBitboard Occupied = Own | Enemy;
-    const TBitboard Empty = ~Occupied;
-    const int King = C == White ? fWhiteKingSquare : fBlackKingSquare;
-    const TBitboard EnemyQueens = fPieceBitboard[T::EnemyQueen];
-    const TBitboard EnemyDiagonal = fPieceBitboard[T::EnemyBishop] | EnemyQueens;
-    const TBitboard EnemyOrthogonal = fPieceBitboard[T::EnemyRook] | EnemyQueens;
-    uint16_t* Out = AOut;
-    int Count = 0;
-    const auto AddOne = [&](auto AIndex) {
-        if constexpr (Counting)
-            ++Count;
-        else
-            *Out++ = AIndex();
-    };
-    const auto AddTargets = [&](TBitboard ATargets, auto AIndexOf) {
-        if constexpr (Counting) {
-            Count += PopCount(ATargets);
-        } else {
-            for (; ATargets; ATargets &= ATargets - 1) *Out++ = AIndexOf(BitScanForward(ATargets));
-        }
-    };
-    // Four promotions per target square: queen, knight, bishop, rook.
-    const auto AddPromotions = [&](TBitboard ATargets, auto AIndexes) {
-        if constexpr (Counting) {
-            Count += 4 * PopCount(ATargets);
-        } else {
-            for (; ATargets; ATargets &= ATargets - 1) {
-                const auto& Index = AIndexes(BitScanForward(ATargets));
-                *Out++ = Index[T::Queen];
-                *Out++ = Index[T::Knight];
-                *Out++ = Index[T::Bishop];
-                *Out++ = Index[T::Rook];
-            }
-        }
-    };
-    const auto Result = [&]() {
-        if constexpr (Counting)
-            return Count;
-        else
-            return int(Out - AOut);
-    };
+    const auto [Own, Enemy, Occupied, Empty, King, EnemyDiagonal, EnemyOrthogonal] = SideSetup<C>();
+    TMoveEmitter<C, Counting> Emit(AOut);
 
     // 1.-3. King moves. The attack map is built without the king, so that the squares behind it
     //       on a checking slider's line count as attacked.
@@ -60,12 +19,12 @@ template <int C, bool Counting> int TChessBoard::GenerateEvasionsT(uint16_t* AOu
         const int Square = BitScanForward(Bits);
         if (!IsAttackedBy<T::Them>(Square, WithoutKing)) KingTargets |= SquareBit(Square);
     }
-    AddTargets(KingTargets & Empty, [&](int ATo) { return T::QuietIndex(pkKing, King, ATo); });
-    AddTargets(
+    Emit.AddTargets(KingTargets & Empty, [&](int ATo) { return T::QuietIndex(pkKing, King, ATo); });
+    Emit.AddTargets(
         KingTargets & Enemy, [&](int ATo) { return KingCaptureIndex[King][ATo][fSquare[ATo]]; });
 
     // 4. In double check only the king can move.
-    if (fInCheck & (fInCheck - 1)) return Result();
+    if (fInCheck & (fInCheck - 1)) return Emit.Count();
 
     // 5. Pinned pieces can neither block nor capture the checker.
     TBitboard Pinned = 0;
@@ -84,11 +43,11 @@ template <int C, bool Counting> int TChessBoard::GenerateEvasionsT(uint16_t* AOu
     // 7. Pawn pushes into the line of the check.
     const TBitboard Pawns = fPieceBitboard[T::Pawn] & ~Pinned;
     const TBitboard SinglePushes = T::Push(Pawns) & Empty;
-    AddTargets(
+    Emit.AddTargets(
         SinglePushes & Blocks & ~T::PromotionRank, [](int ATo) { return T::PawnMoveIndex(ATo); });
-    AddTargets(T::Push(SinglePushes & T::DoublePushVia) & Empty & Blocks,
+    Emit.AddTargets(T::Push(SinglePushes & T::DoublePushVia) & Empty & Blocks,
         [](int ATo) { return T::DoublePawnMoveIndex(ATo); });
-    AddPromotions(
+    Emit.AddPromotions(
         SinglePushes & Blocks & T::PromotionRank,
         [](int ATo) -> const auto& { return PawnPromoteIndex[ATo]; });
 
@@ -98,12 +57,12 @@ template <int C, bool Counting> int TChessBoard::GenerateEvasionsT(uint16_t* AOu
         if (!(T::template Shift<Step>(Pawns & ~AExcluded) & fInCheck)) return;
         const int From = Checker - Step;
         if (T::PromotionRank & fInCheck) {
-            AddPromotions(
+            Emit.AddPromotions(
                 fInCheck, [&](int) -> const auto& {
                     return PawnPromoteCaptureIndex[From][Checker][Captured];
                 });
         } else {
-            AddOne([&] { return PawnCaptureIndex[From][Checker][Captured]; });
+            Emit.AddOne([&] { return PawnCaptureIndex[From][Checker][Captured]; });
         }
     };
     CaptureRun.template operator()<T::FirstCaptureStep>(T::FirstCaptureExcluded);
@@ -120,7 +79,7 @@ template <int C, bool Counting> int TChessBoard::GenerateEvasionsT(uint16_t* AOu
             const TBitboard After = Occupied ^ T::EnPassantChange(FromFile, File);
             if (RookAttacksOf(King, After) & EnemyOrthogonal) continue;
             if (BishopAttacksOf(King, After) & EnemyDiagonal) continue;
-            AddOne([&] { return T::EnPassantIndex(FromFile, File); });
+            Emit.AddOne([&] { return T::EnPassantIndex(FromFile, File); });
         }
     }
 
@@ -130,9 +89,10 @@ template <int C, bool Counting> int TChessBoard::GenerateEvasionsT(uint16_t* AOu
              From &= From - 1) {
             const int Square = BitScanForward(From);
             const TBitboard Reach = T::Attacks(AKind, Square, Occupied) & Targets;
-            AddTargets(Reach & Blocks, [&](int ATo) { return T::QuietIndex(AKind, Square, ATo); });
+            Emit.AddTargets(
+                Reach & Blocks, [&](int ATo) { return T::QuietIndex(AKind, Square, ATo); });
             if (Reach & fInCheck)
-                AddOne([&] { return T::CaptureIndex(AKind, Square, Checker, Captured); });
+                Emit.AddOne([&] { return T::CaptureIndex(AKind, Square, Checker, Captured); });
         }
     };
     PieceEvasions(pkKnight);
@@ -140,7 +100,7 @@ template <int C, bool Counting> int TChessBoard::GenerateEvasionsT(uint16_t* AOu
     PieceEvasions(pkRook);
     PieceEvasions(pkQueen);
 
-    return Result();
+    return Emit.Count();
 }
 
 void TChessBoard::GenerateWhiteEvadeCheckMoves(TMoveList& AMoveList) noexcept {

@@ -2,6 +2,7 @@
 #include "chess/attacks.h"
 #include "chess/bits.h"
 #include "chess/board.h"
+#include "chess/board_traits.h"
 #include "chess/keys.h"
 #include "chess/movetable.h"
 
@@ -10,6 +11,11 @@ namespace {
 // White's move type for a move type of either colour.
 constexpr int WhiteType(int AMoveType, int AColor) noexcept {
     return AMoveType - AColor * BlackMoveTypeOffset;
+}
+
+// The king and rook squares of a castling move type of either colour.
+const TCastlingMove& CastlingMoveOf(int AMoveType, int AColor) noexcept {
+    return CastlingMoves[AColor * 2 + (WhiteType(AMoveType, AColor) == mtWhiteCastleQueenside)];
 }
 
 } // namespace
@@ -41,7 +47,7 @@ template <int C> void TChessBoard::MakeMoveChecks(int AFrom, int ATo, int APiece
     const TBitboard To = SquareBit(ATo);
     switch (PieceKind(APiece)) {
     case pkPawn:
-        if ((C == White ? BlackPawnAttacks[King] : WhitePawnAttacks[King]) & To) Checkers |= To;
+        if (TColorTraits<C>::PawnSourcesOf(King) & To) Checkers |= To;
         break;
     case pkKnight:
         if (KnightAttacks[King] & To) Checkers |= To;
@@ -59,6 +65,28 @@ template <int C> void TChessBoard::MakeMoveChecks(int AFrom, int ATo, int APiece
         break;
     }
     fInCheck = Checkers;
+}
+
+// Castling and its take-back: the king and the castling rook of colour AColor go from AKingFrom
+// and ARookFrom to AKingTo and ARookTo. They may land on each other's squares (or stay), so both
+// squares are cleared first, then set.
+void TChessBoard::MoveCastlingPieces(
+    int AColor, int AKingFrom, int ARookFrom, int AKingTo, int ARookTo) noexcept {
+    const int King = MakePiece(AColor, pkKing);
+    const int Rook = MakePiece(AColor, pkRook);
+    TBitboard& Own = AColor == White ? fAllWhitePieces : fAllBlackPieces;
+    fSquare[AKingFrom] = pcEmpty;
+    fSquare[ARookFrom] = pcEmpty;
+    fPieceBitboard[King] = SquareBit(AKingTo);
+    fPieceBitboard[Rook] = (fPieceBitboard[Rook] & ~SquareBit(ARookFrom)) | SquareBit(ARookTo);
+    Own = (Own & ~(SquareBit(AKingFrom) | SquareBit(ARookFrom))) | SquareBit(AKingTo)
+        | SquareBit(ARookTo);
+    fSquare[AKingTo] = uint8_t(King);
+    fSquare[ARookTo] = uint8_t(Rook);
+    if (AColor == White)
+        fWhiteKingSquare = uint8_t(AKingTo);
+    else
+        fBlackKingSquare = uint8_t(AKingTo);
 }
 
 void TChessBoard::MakeMove(uint16_t AMoveIndex, TUnmakeMove& AUnmakeMove) noexcept {
@@ -89,6 +117,13 @@ void TChessBoard::MakeMove(uint16_t AMoveIndex, TUnmakeMove& AUnmakeMove) noexce
     const int C = Type >= mtBlackPawnMove ? Black : White;
     TBitboard& Own = C == White ? fAllWhitePieces : fAllBlackPieces;
     TBitboard& Enemy = C == White ? fAllBlackPieces : fAllWhitePieces;
+    // The checkers after a piece of the mover went from AFrom to ATo (see MakeMoveChecks).
+    const auto FindChecks = [&](int AFrom, int ATo, int APiece) {
+        if (C == White)
+            MakeMoveChecks<White>(AFrom, ATo, APiece);
+        else
+            MakeMoveChecks<Black>(AFrom, ATo, APiece);
+    };
 
     switch (WhiteType(Type, C)) {
     case mtWhitePawnMove:
@@ -103,10 +138,7 @@ void TChessBoard::MakeMove(uint16_t AMoveIndex, TUnmakeMove& AUnmakeMove) noexce
             fEP_Square = uint8_t((From + To) / 2);
             fHash ^= EnPassantKeys[FileOf(To)];
         }
-        if (C == White)
-            MakeMoveChecks<White>(From, To, Pawn);
-        else
-            MakeMoveChecks<Black>(From, To, Pawn);
+        FindChecks(From, To, Pawn);
         fMoveCount50 = 0;
         break;
     }
@@ -124,10 +156,7 @@ void TChessBoard::MakeMove(uint16_t AMoveIndex, TUnmakeMove& AUnmakeMove) noexce
         fSquare[To] = uint8_t(Piece);
         AUnmakeMove.GameStage = fGameStage;
         fGameStage = uint8_t(fGameStage + Record.StageDelta);
-        if (C == White)
-            MakeMoveChecks<White>(From, To, Piece);
-        else
-            MakeMoveChecks<Black>(From, To, Piece);
+        FindChecks(From, To, Piece);
         fMoveCount50 = 0;
         break;
     }
@@ -144,10 +173,7 @@ void TChessBoard::MakeMove(uint16_t AMoveIndex, TUnmakeMove& AUnmakeMove) noexce
         fSquare[To] = Record.PromotedTo;
         AUnmakeMove.GameStage = fGameStage;
         fGameStage = uint8_t(fGameStage + Record.StageDelta);
-        if (C == White)
-            MakeMoveChecks<White>(From, To, Record.PromotedTo);
-        else
-            MakeMoveChecks<Black>(From, To, Record.PromotedTo);
+        FindChecks(From, To, Record.PromotedTo);
         fMoveCount50 = 0;
         break;
     }
@@ -175,10 +201,7 @@ void TChessBoard::MakeMove(uint16_t AMoveIndex, TUnmakeMove& AUnmakeMove) noexce
         Own ^= Record.FromTo64;
         fSquare[From] = pcEmpty;
         fSquare[To] = uint8_t(Piece);
-        if (C == White)
-            MakeMoveChecks<White>(From, To, Piece);
-        else
-            MakeMoveChecks<Black>(From, To, Piece);
+        FindChecks(From, To, Piece);
         ++fMoveCount50;
         break;
     }
@@ -203,38 +226,17 @@ void TChessBoard::MakeMove(uint16_t AMoveIndex, TUnmakeMove& AUnmakeMove) noexce
         else
             fBlackKingSquare = uint8_t(To);
         // A king gives no check itself; it can only uncover one.
-        if (C == White)
-            MakeMoveChecks<White>(From, To, pcEmpty);
-        else
-            MakeMoveChecks<Black>(From, To, pcEmpty);
+        FindChecks(From, To, pcEmpty);
         break;
     }
     case mtWhiteCastleKingside:
     case mtWhiteCastleQueenside: {
-        const TCastlingMove& Castle
-            = CastlingMoves[C * 2 + (WhiteType(Type, C) == mtWhiteCastleQueenside)];
-        const int King = MakePiece(C, pkKing);
+        const TCastlingMove& Castle = CastlingMoveOf(Type, C);
         const int Rook = MakePiece(C, pkRook);
-        // King and rook may land on each other's squares (or stay), so clear first, then set.
-        fSquare[Castle.KingFrom] = pcEmpty;
-        fSquare[Castle.RookFrom] = pcEmpty;
-        fPieceBitboard[King] = SquareBit(Castle.KingTo);
-        fPieceBitboard[Rook]
-            = (fPieceBitboard[Rook] & ~SquareBit(Castle.RookFrom)) | SquareBit(Castle.RookTo);
-        Own = (Own & ~(SquareBit(Castle.KingFrom) | SquareBit(Castle.RookFrom)))
-            | SquareBit(Castle.KingTo) | SquareBit(Castle.RookTo);
-        fSquare[Castle.KingTo] = uint8_t(King);
-        fSquare[Castle.RookTo] = uint8_t(Rook);
-        if (C == White)
-            fWhiteKingSquare = Castle.KingTo;
-        else
-            fBlackKingSquare = Castle.KingTo;
+        MoveCastlingPieces(C, Castle.KingFrom, Castle.RookFrom, Castle.KingTo, Castle.RookTo);
         fMiddleGame += Castle.MiddlegameScoreDelta;
         fEndgame += Castle.EndgameScoreDelta;
-        if (C == White)
-            MakeMoveChecks<White>(Castle.KingFrom, Castle.RookTo, Rook);
-        else
-            MakeMoveChecks<Black>(Castle.KingFrom, Castle.RookTo, Rook);
+        FindChecks(Castle.KingFrom, Castle.RookTo, Rook);
         ++fMoveCount50;
         break;
     }
@@ -330,23 +332,8 @@ void TChessBoard::UnMakeMove(const TUnmakeMove& AUnmakeMove) noexcept {
         break;
     case mtWhiteCastleKingside:
     case mtWhiteCastleQueenside: {
-        const TCastlingMove& Castle
-            = CastlingMoves[C * 2 + (WhiteType(Type, C) == mtWhiteCastleQueenside)];
-        const int King = MakePiece(C, pkKing);
-        const int Rook = MakePiece(C, pkRook);
-        fSquare[Castle.KingTo] = pcEmpty;
-        fSquare[Castle.RookTo] = pcEmpty;
-        fPieceBitboard[King] = SquareBit(Castle.KingFrom);
-        fPieceBitboard[Rook]
-            = (fPieceBitboard[Rook] & ~SquareBit(Castle.RookTo)) | SquareBit(Castle.RookFrom);
-        Own = (Own & ~(SquareBit(Castle.KingTo) | SquareBit(Castle.RookTo)))
-            | SquareBit(Castle.KingFrom) | SquareBit(Castle.RookFrom);
-        fSquare[Castle.KingFrom] = uint8_t(King);
-        fSquare[Castle.RookFrom] = uint8_t(Rook);
-        if (C == White)
-            fWhiteKingSquare = Castle.KingFrom;
-        else
-            fBlackKingSquare = Castle.KingFrom;
+        const TCastlingMove& Castle = CastlingMoveOf(Type, C);
+        MoveCastlingPieces(C, Castle.KingTo, Castle.RookTo, Castle.KingFrom, Castle.RookFrom);
         break;
     }
     default:

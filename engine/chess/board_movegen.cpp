@@ -36,10 +36,7 @@ template <int C> TBitboard TChessBoard::GetAttacksBy(TBitboard AOccupancy) const
 
 template <int C> bool TChessBoard::IsAttackedBy(int ASquare, TBitboard AOccupancy) const noexcept {
     using T = TColorTraits<C>;
-    // A pawn of colour C attacks the square from where a pawn of the other colour would attack.
-    const TBitboard PawnSources
-        = C == White ? BlackPawnAttacks[ASquare] : WhitePawnAttacks[ASquare];
-    if (fPieceBitboard[T::Pawn] & PawnSources) return true;
+    if (fPieceBitboard[T::Pawn] & T::PawnSourcesOf(ASquare)) return true;
     if (fPieceBitboard[T::Knight] & KnightAttacks[ASquare]) return true;
     if (fPieceBitboard[T::King] & KingAttacks[ASquare]) return true;
     const TBitboard Queens = fPieceBitboard[T::Queen];
@@ -67,46 +64,8 @@ template <int C, int Mode> int TChessBoard::GenerateT(uint16_t* AOut) noexcept {
     constexpr bool Captures = Mode != gmQuiet;
     constexpr bool Quiets = Mode != gmCaptures;
 
-    const TBitboard Own = C == White ? fAllWhitePieces : fAllBlackPieces;
-    const TBitboard Enemy = C == White ? fAllBlackPieces : fAllWhitePieces;
-    const TBitboard Occupied = Own | Enemy;
-    const TBitboard Empty = ~Occupied;
-    const int King = C == White ? fWhiteKingSquare : fBlackKingSquare;
-    const TBitboard EnemyQueens = fPieceBitboard[T::EnemyQueen];
-    const TBitboard EnemyDiagonal = fPieceBitboard[T::EnemyBishop] | EnemyQueens;
-    const TBitboard EnemyOrthogonal = fPieceBitboard[T::EnemyRook] | EnemyQueens;
-
-    // The moves are written through a local pointer and counted once at the end; the counting
-    // form only adds up how many moves there are, without looking their indexes up.
-    uint16_t* Out = AOut;
-    int Count = 0;
-    const auto AddOne = [&](auto AIndex) {
-        if constexpr (Counting)
-            ++Count;
-        else
-            *Out++ = AIndex();
-    };
-    const auto AddTargets = [&](TBitboard ATargets, auto AIndexOf) {
-        if constexpr (Counting) {
-            Count += PopCount(ATargets);
-        } else {
-            for (; ATargets; ATargets &= ATargets - 1) *Out++ = AIndexOf(BitScanForward(ATargets));
-        }
-    };
-    // Four promotions per target square: queen, knight, bishop, rook.
-    const auto AddPromotions = [&](TBitboard ATargets, auto AIndexes) {
-        if constexpr (Counting) {
-            Count += 4 * PopCount(ATargets);
-        } else {
-            for (; ATargets; ATargets &= ATargets - 1) {
-                const auto& Index = AIndexes(BitScanForward(ATargets));
-                *Out++ = Index[T::Queen];
-                *Out++ = Index[T::Knight];
-                *Out++ = Index[T::Bishop];
-                *Out++ = Index[T::Rook];
-            }
-        }
-    };
+    const auto [Own, Enemy, Occupied, Empty, King, EnemyDiagonal, EnemyOrthogonal] = SideSetup<C>();
+    TMoveEmitter<C, Counting> Emit(AOut);
 
     TBitboard Pinned = 0;
 
@@ -124,27 +83,23 @@ template <int C, int Mode> int TChessBoard::GenerateT(uint16_t* AOut) noexcept {
             if constexpr (Captures) {
                 if (T::PawnAttacks(Square) & SquareBit(Pinner)) {
                     if (T::PromotionRank & SquareBit(Pinner)) {
-                        // A pinned pawn promotes as queen, knight, rook, bishop.
-                        if constexpr (Counting) {
-                            Count += 4;
-                        } else {
-                            const auto& Index = PawnPromoteCaptureIndex[Square][Pinner][Captured];
-                            *Out++ = Index[T::Queen];
-                            *Out++ = Index[T::Knight];
-                            *Out++ = Index[T::Rook];
-                            *Out++ = Index[T::Bishop];
-                        }
+                        Emit.AddPromotions(
+                            SquareBit(Pinner),
+                            [&](int) -> const auto& {
+                                return PawnPromoteCaptureIndex[Square][Pinner][Captured];
+                            },
+                            T::PinnedPromotionOrder);
                     } else {
-                        AddOne([&] { return PawnCaptureIndex[Square][Pinner][Captured]; });
+                        Emit.AddOne([&] { return PawnCaptureIndex[Square][Pinner][Captured]; });
                     }
                 }
             }
         } else if (Piece == T::Bishop || Piece == T::Queen) {
             const int Kind = PieceKind(Piece);
             if constexpr (Captures)
-                AddOne([&] { return T::CaptureIndex(Kind, Square, Pinner, Captured); });
+                Emit.AddOne([&] { return T::CaptureIndex(Kind, Square, Pinner, Captured); });
             if constexpr (Quiets) {
-                AddTargets(Between[King][Pinner] & Empty,
+                Emit.AddTargets(Between[King][Pinner] & Empty,
                     [&](int ATo) { return T::QuietIndex(Kind, Square, ATo); });
             }
         }
@@ -164,18 +119,18 @@ template <int C, int Mode> int TChessBoard::GenerateT(uint16_t* AOut) noexcept {
                 if (FileOf(Pinner) == FileOf(Square)) {
                     const int Push = Square + T::Up;
                     if (fSquare[Push] == pcEmpty) {
-                        AddOne([&] { return T::PawnMoveIndex(Push); });
+                        Emit.AddOne([&] { return T::PawnMoveIndex(Push); });
                         if ((T::StartRank & SquareBit(Square)) && fSquare[Push + T::Up] == pcEmpty)
-                            AddOne([&] { return T::DoublePawnMoveIndex(Push + T::Up); });
+                            Emit.AddOne([&] { return T::DoublePawnMoveIndex(Push + T::Up); });
                     }
                 }
             }
         } else if (Piece == T::Rook || Piece == T::Queen) {
             const int Kind = PieceKind(Piece);
             if constexpr (Captures)
-                AddOne([&] { return T::CaptureIndex(Kind, Square, Pinner, fSquare[Pinner]); });
+                Emit.AddOne([&] { return T::CaptureIndex(Kind, Square, Pinner, fSquare[Pinner]); });
             if constexpr (Quiets) {
-                AddTargets(Between[King][Pinner] & Empty,
+                Emit.AddTargets(Between[King][Pinner] & Empty,
                     [&](int ATo) { return T::QuietIndex(Kind, Square, ATo); });
             }
         }
@@ -186,19 +141,20 @@ template <int C, int Mode> int TChessBoard::GenerateT(uint16_t* AOut) noexcept {
     const TBitboard Pawns = fPieceBitboard[T::Pawn] & ~Pinned;
     const TBitboard SinglePushes = T::Push(Pawns) & Empty;
     if constexpr (Quiets) {
-        AddTargets(SinglePushes & ~T::PromotionRank, [](int ATo) { return T::PawnMoveIndex(ATo); });
-        AddTargets(T::Push(SinglePushes & T::DoublePushVia) & Empty,
+        Emit.AddTargets(
+            SinglePushes & ~T::PromotionRank, [](int ATo) { return T::PawnMoveIndex(ATo); });
+        Emit.AddTargets(T::Push(SinglePushes & T::DoublePushVia) & Empty,
             [](int ATo) { return T::DoublePawnMoveIndex(ATo); });
     }
     if constexpr (Captures) {
-        AddPromotions(
+        Emit.AddPromotions(
             SinglePushes & T::PromotionRank,
             [](int ATo) -> const auto& { return PawnPromoteIndex[ATo]; });
         const auto CaptureRun = [&]<int Step>(TBitboard AExcluded) {
             const TBitboard Targets = T::template Shift<Step>(Pawns & ~AExcluded) & Enemy;
-            AddTargets(Targets & ~T::PromotionRank,
+            Emit.AddTargets(Targets & ~T::PromotionRank,
                 [&](int ATo) { return PawnCaptureIndex[ATo - Step][ATo][fSquare[ATo]]; });
-            AddPromotions(
+            Emit.AddPromotions(
                 Targets & T::PromotionRank, [&](int ATo) -> const auto& {
                     return PawnPromoteCaptureIndex[ATo - Step][ATo][fSquare[ATo]];
                 });
@@ -214,11 +170,11 @@ template <int C, int Mode> int TChessBoard::GenerateT(uint16_t* AOut) noexcept {
             const int Square = BitScanForward(From);
             const TBitboard Attacks = T::Attacks(AKind, Square, Occupied);
             if constexpr (Quiets) {
-                AddTargets(
+                Emit.AddTargets(
                     Attacks & Empty, [&](int ATo) { return T::QuietIndex(AKind, Square, ATo); });
             }
             if constexpr (Captures) {
-                AddTargets(Attacks & Enemy,
+                Emit.AddTargets(Attacks & Enemy,
                     [&](int ATo) { return T::CaptureIndex(AKind, Square, ATo, fSquare[ATo]); });
             }
         }
@@ -241,11 +197,11 @@ template <int C, int Mode> int TChessBoard::GenerateT(uint16_t* AOut) noexcept {
         return Safe;
     };
     if constexpr (Quiets) {
-        AddTargets(SafeSquares(KingAttacks[King] & Empty),
+        Emit.AddTargets(SafeSquares(KingAttacks[King] & Empty),
             [&](int ATo) { return T::QuietIndex(pkKing, King, ATo); });
     }
     if constexpr (Captures) {
-        AddTargets(SafeSquares(KingAttacks[King] & Enemy),
+        Emit.AddTargets(SafeSquares(KingAttacks[King] & Enemy),
             [&](int ATo) { return KingCaptureIndex[King][ATo][fSquare[ATo]]; });
     }
 
@@ -261,7 +217,7 @@ template <int C, int Mode> int TChessBoard::GenerateT(uint16_t* AOut) noexcept {
                 const TBitboard After = Occupied ^ T::EnPassantChange(FromFile, File);
                 if (RookAttacksOf(King, After) & EnemyOrthogonal) continue;
                 if (BishopAttacksOf(King, After) & EnemyDiagonal) continue;
-                AddOne([&] { return T::EnPassantIndex(FromFile, File); });
+                Emit.AddOne([&] { return T::EnPassantIndex(FromFile, File); });
             }
         }
     }
@@ -278,16 +234,13 @@ template <int C, int Mode> int TChessBoard::GenerateT(uint16_t* AOut) noexcept {
                 if (Attacked(BitScanForward(Bits))) return;
             if (!(EnemyOrthogonal & T::BackRank) || !Attacked(Castle.RookFrom)
                 || !(RookAttacksOf(King, Occupied ^ SquareBit(Castle.RookFrom)) & EnemyOrthogonal))
-                AddOne([&] { return AMove; });
+                Emit.AddOne([&] { return AMove; });
         };
         TryCastle(T::CastleKingsideRight, T::CastleKingsideEntry, T::CastleKingsideMove);
         TryCastle(T::CastleQueensideRight, T::CastleQueensideEntry, T::CastleQueensideMove);
     }
 
-    if constexpr (Counting)
-        return Count;
-    else
-        return int(Out - AOut);
+    return Emit.Count();
 }
 
 void TChessBoard::GenerateWhiteMoves(TMoveList& AMoveList) noexcept {
@@ -311,46 +264,32 @@ void TChessBoard::GenerateBlackQuietMoves(TMoveList& AMoveList) noexcept {
 void TChessBoard::GenerateWhiteNotChecks(TMoveList&) noexcept { }
 void TChessBoard::GenerateBlackNotChecks(TMoveList&) noexcept { }
 
-void TChessBoard::GenerateMoves(TMoveList& AMoveList) noexcept {
+// The side to move's moves of one kind, or its evasions when it is in check; a board with no
+// side to move leaves the list as it is.
+template <int Mode> void TChessBoard::GenerateOrEvade(TMoveList& AMoveList) noexcept {
     if (fSideToMove == White) {
         if (fInCheck)
             GenerateWhiteEvadeCheckMoves(AMoveList);
         else
-            GenerateWhiteMoves(AMoveList);
+            AMoveList.Count = uint8_t(GenerateT<White, Mode>(AMoveList.Move));
     } else if (fSideToMove == Black) {
         if (fInCheck)
             GenerateBlackEvadeCheckMoves(AMoveList);
         else
-            GenerateBlackMoves(AMoveList);
+            AMoveList.Count = uint8_t(GenerateT<Black, Mode>(AMoveList.Move));
     }
+}
+
+void TChessBoard::GenerateMoves(TMoveList& AMoveList) noexcept {
+    GenerateOrEvade<gmAll>(AMoveList);
 }
 
 void TChessBoard::GenerateCaptures(TMoveList& AMoveList) noexcept {
-    if (fSideToMove == White) {
-        if (fInCheck)
-            GenerateWhiteEvadeCheckMoves(AMoveList);
-        else
-            GenerateWhiteCaptures(AMoveList);
-    } else if (fSideToMove == Black) {
-        if (fInCheck)
-            GenerateBlackEvadeCheckMoves(AMoveList);
-        else
-            GenerateBlackCaptures(AMoveList);
-    }
+    GenerateOrEvade<gmCaptures>(AMoveList);
 }
 
 void TChessBoard::GenerateQuietMoves(TMoveList& AMoveList) noexcept {
-    if (fSideToMove == White) {
-        if (fInCheck)
-            GenerateWhiteEvadeCheckMoves(AMoveList);
-        else
-            GenerateWhiteQuietMoves(AMoveList);
-    } else if (fSideToMove == Black) {
-        if (fInCheck)
-            GenerateBlackEvadeCheckMoves(AMoveList);
-        else
-            GenerateBlackQuietMoves(AMoveList);
-    }
+    GenerateOrEvade<gmQuiet>(AMoveList);
 }
 
 int TChessBoard::CountMoves() noexcept {

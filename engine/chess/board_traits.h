@@ -3,6 +3,8 @@
 #pragma once
 
 #include "chess/attacks.h"
+#include "chess/bits.h"
+#include "chess/board.h"
 #include "chess/movetable.h"
 #include "chess/types.h"
 
@@ -40,6 +42,11 @@ template <int C> struct TColorTraits {
     static constexpr uint8_t EnemyRook = MakePiece(C ^ 1, pkRook);
     static constexpr uint8_t EnemyQueen = MakePiece(C ^ 1, pkQueen);
 
+    // The order of the four promotions of a pawn move: queen, knight, bishop, rook; a pawn that
+    // captures the piece pinning it along a diagonal writes queen, knight, rook, bishop.
+    static constexpr uint8_t PromotionOrder[4] = {Queen, Knight, Bishop, Rook};
+    static constexpr uint8_t PinnedPromotionOrder[4] = {Queen, Knight, Rook, Bishop};
+
     static constexpr uint8_t CastleKingsideRight = C == White ? crWhiteKingside : crBlackKingside;
     static constexpr uint8_t CastleQueensideRight
         = C == White ? crWhiteQueenside : crBlackQueenside;
@@ -62,6 +69,10 @@ template <int C> struct TColorTraits {
 
     [[nodiscard]] static const TBitboard& PawnAttacks(int ASquare) noexcept {
         return C == White ? WhitePawnAttacks[ASquare] : BlackPawnAttacks[ASquare];
+    }
+    // The squares from which a pawn of colour C attacks ASquare.
+    [[nodiscard]] static const TBitboard& PawnSourcesOf(int ASquare) noexcept {
+        return C == White ? BlackPawnAttacks[ASquare] : WhitePawnAttacks[ASquare];
     }
     [[nodiscard]] static const TBitboard& EnPassantChange(int AFromFile, int AToFile) noexcept {
         return C == White ? WhiteEnPassantChange[AFromFile][AToFile]
@@ -124,4 +135,92 @@ template <int C> struct TColorTraits {
             return KingAttacks[ASquare];
         }
     }
+};
+
+// What every generator of colour C starts from.
+struct TSideSetup {
+    TBitboard Own;
+    TBitboard Enemy;
+    TBitboard Occupied;
+    TBitboard Empty;
+    int King;
+    // The other side's sliders by the lines they move on, queens in both.
+    TBitboard EnemyDiagonal;
+    TBitboard EnemyOrthogonal;
+};
+
+template <int C> TSideSetup TChessBoard::SideSetup() const noexcept {
+    using T = TColorTraits<C>;
+    TSideSetup Setup;
+    Setup.Own = C == White ? fAllWhitePieces : fAllBlackPieces;
+    Setup.Enemy = C == White ? fAllBlackPieces : fAllWhitePieces;
+    Setup.Occupied = Setup.Own | Setup.Enemy;
+    Setup.Empty = ~Setup.Occupied;
+    Setup.King = C == White ? fWhiteKingSquare : fBlackKingSquare;
+    const TBitboard EnemyQueens = fPieceBitboard[T::EnemyQueen];
+    Setup.EnemyDiagonal = fPieceBitboard[T::EnemyBishop] | EnemyQueens;
+    Setup.EnemyOrthogonal = fPieceBitboard[T::EnemyRook] | EnemyQueens;
+    return Setup;
+}
+
+// Where the generators of colour C put their moves: written through a pointer, or, when Counting,
+// only added up, without looking their indexes up. The index functions are called only to write.
+template <int C, bool Counting> class TMoveEmitter {
+public:
+    explicit TMoveEmitter(uint16_t* AOut) noexcept
+        : fOut(AOut)
+        , fBegin(AOut) { }
+
+    // One move; AIndex() gives its index.
+    template <class F> void AddOne(F AIndex) noexcept {
+        if constexpr (Counting)
+            ++fCount;
+        else
+            *fOut++ = AIndex();
+    }
+
+    // One move whose index is at hand.
+    void Add(uint16_t AMove) noexcept {
+        AddOne([AMove] { return AMove; });
+    }
+
+    // A move to each target square, lowest square first; AIndexOf(square) gives its index.
+    template <class F> void AddTargets(TBitboard ATargets, F AIndexOf) noexcept {
+        if constexpr (Counting) {
+            fCount += PopCount(ATargets);
+        } else {
+            for (; ATargets; ATargets &= ATargets - 1) *fOut++ = AIndexOf(BitScanForward(ATargets));
+        }
+    }
+
+    // Four promotions to each target square, in AOrder; AIndexes(square) gives the promotion
+    // indexes of the move by promoted piece.
+    template <class F>
+    void AddPromotions(TBitboard ATargets, F AIndexes,
+        const uint8_t (&AOrder)[4] = TColorTraits<C>::PromotionOrder) noexcept {
+        if constexpr (Counting) {
+            fCount += 4 * PopCount(ATargets);
+        } else {
+            for (; ATargets; ATargets &= ATargets - 1) {
+                const auto& Index = AIndexes(BitScanForward(ATargets));
+                *fOut++ = Index[AOrder[0]];
+                *fOut++ = Index[AOrder[1]];
+                *fOut++ = Index[AOrder[2]];
+                *fOut++ = Index[AOrder[3]];
+            }
+        }
+    }
+
+    // How many moves were added.
+    [[nodiscard]] int Count() const noexcept {
+        if constexpr (Counting)
+            return fCount;
+        else
+            return int(fOut - fBegin);
+    }
+
+private:
+    uint16_t* fOut;
+    uint16_t* const fBegin;
+    int fCount = 0;
 };

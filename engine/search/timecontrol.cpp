@@ -97,39 +97,38 @@ void TTimeControl::SetMoveOverhead(int64_t AValue) noexcept {
     fMoveOverhead = Clamped<uint32_t>(AValue);
 }
 
+template <typename T>
+void TTimeControl::SetLimit(T& AField, int64_t AValue, TSearchType ASearchType) noexcept {
+    AField = Clamped<T>(AValue);
+    fSearchType = ASearchType;
+}
+
 void TTimeControl::SetWhiteTime(int64_t AValue) noexcept {
-    fWhiteTime = Clamped<uint32_t>(AValue);
-    fSearchType = stAverageTime;
+    SetLimit(fWhiteTime, AValue, stAverageTime);
 }
 
 void TTimeControl::SetWhiteIncrement(int64_t AValue) noexcept {
-    fWhiteIncrement = Clamped<uint32_t>(AValue);
-    fSearchType = stAverageTime;
+    SetLimit(fWhiteIncrement, AValue, stAverageTime);
 }
 
 void TTimeControl::SetBlackTime(int64_t AValue) noexcept {
-    fBlackTime = Clamped<uint32_t>(AValue);
-    fSearchType = stAverageTime;
+    SetLimit(fBlackTime, AValue, stAverageTime);
 }
 
 void TTimeControl::SetBlackIncrement(int64_t AValue) noexcept {
-    fBlackIncrement = Clamped<uint32_t>(AValue);
-    fSearchType = stAverageTime;
+    SetLimit(fBlackIncrement, AValue, stAverageTime);
 }
 
 void TTimeControl::SetMovesToGo(int64_t AValue) noexcept {
-    fMovesToGo = Clamped<uint16_t>(AValue);
-    fSearchType = stAverageTime;
+    SetLimit(fMovesToGo, AValue, stAverageTime);
 }
 
 void TTimeControl::SetMoveTime(int64_t AValue) noexcept {
-    fMoveTime = Clamped<uint32_t>(AValue);
-    fSearchType = stExactTime;
+    SetLimit(fMoveTime, AValue, stExactTime);
 }
 
 void TTimeControl::SetDepth(int64_t AValue) noexcept {
-    fDepth = Clamped<uint16_t>(AValue);
-    fSearchType = stDepth;
+    SetLimit(fDepth, AValue, stDepth);
 }
 
 void TTimeControl::SetNodes(int64_t AValue) noexcept {
@@ -138,8 +137,7 @@ void TTimeControl::SetNodes(int64_t AValue) noexcept {
 }
 
 void TTimeControl::SetMate(int64_t AValue) noexcept {
-    fMate = Clamped<uint8_t>(AValue);
-    fSearchType = stMate;
+    SetLimit(fMate, AValue, stMate);
 }
 
 uint64_t TTimeControl::CurrentNodes() const {
@@ -166,18 +164,13 @@ void TTimeControl::StartSearch(uint16_t APreviousMove, uint8_t AMoveCount) noexc
     const int64_t inc = whiteToMove ? fWhiteIncrement : fBlackIncrement;
     const int64_t overhead = fMoveOverhead;
 
-    int64_t target;
-    if (fMovesToGo > 0) {
-        target = own / fMovesToGo + inc * IncrementNumerator / IncrementDenominator - overhead;
-        if (target < 1) target = 1;
-    } else {
-        target
-            = own / DefaultMovesLeft + inc * IncrementNumerator / IncrementDenominator - overhead;
-        if (target < 1) target = 1;
-        // With equal increments, the side with less time than its opponent spends less per move.
-        if (fWhiteIncrement == fBlackIncrement && opp > 0 && own > 0)
-            target = int64_t(std::nearbyint(std::sqrt(double(own) / double(opp)) * double(target)));
-    }
+    const int64_t movesLeft = fMovesToGo > 0 ? int64_t(fMovesToGo) : DefaultMovesLeft;
+    int64_t target = own / movesLeft + inc * IncrementNumerator / IncrementDenominator - overhead;
+    if (target < 1) target = 1;
+    // Without moves to go and with equal increments, the side with less time than its opponent
+    // spends less per move.
+    if (fMovesToGo == 0 && fWhiteIncrement == fBlackIncrement && opp > 0 && own > 0)
+        target = int64_t(std::nearbyint(std::sqrt(double(own) / double(opp)) * double(target)));
     fTargetTime = target;
     fPanicTime = std::min(own - 2 * overhead, PanicNumerator * target / PanicDenominator);
 }
@@ -218,19 +211,25 @@ bool TTimeControl::ShouldExit(uint16_t ADepth, int32_t AScore, uint16_t ABestMov
         else if (fFailHighLow >= 2)
             f *= ManyFailsFactor;
 
+        // Whether AHolds(iteration) is true for each of the last StabilityWindow iterations.
+        const auto heldOverWindow = [ADepth](auto AHolds) {
+            if (ADepth <= StabilityWindow) return false;
+            for (int i = ADepth - StabilityWindow; i < ADepth; ++i)
+                if (!AHolds(i)) return false;
+            return true;
+        };
         if (ADepth > 0 && ABestMove != fBestMove[ADepth - 1]) {
             f *= NewBestMoveFactor;
         } else {
-            bool stableMove = ADepth > StabilityWindow;
-            for (int i = ADepth - StabilityWindow; stableMove && i < ADepth; ++i)
-                stableMove = fBestMove[i] == ABestMove;
+            const bool stableMove = heldOverWindow(
+                [&](int AIteration) { return fBestMove[AIteration] == ABestMove; });
             f = f * (stableMove ? StableMoveFactor : UnstableMoveFactor) / FactorScale;
         }
 
-        bool stableScore = ADepth > StabilityWindow;
         const int score = int16_t(AScore);
-        for (int i = ADepth - StabilityWindow; stableScore && i < ADepth; ++i)
-            stableScore = std::abs(fBestScore[i] - score) <= StableScoreSwing;
+        const bool stableScore = heldOverWindow([&](int AIteration) {
+            return std::abs(fBestScore[AIteration] - score) <= StableScoreSwing;
+        });
         f = f * (stableScore ? StableScoreFactor : UnstableScoreFactor) / FactorScale;
 
         f = std::clamp(f, MinFactor, MaxFactor);

@@ -102,6 +102,10 @@ public:
 
 private:
     [[nodiscard]] uint64_t CurrentNodes() const;
+    // A limit of "go": AValue kept within the field's range (negative values as 0), and the
+    // kind of search it asks for.
+    template <typename T>
+    void SetLimit(T& AField, int64_t AValue, TSearchType ASearchType) noexcept;
 
     TSearchStopwatch fStopWatch;
     uint32_t fBlackIncrement = 0;
