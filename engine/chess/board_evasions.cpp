@@ -7,7 +7,15 @@
 
 template <int C, bool Counting> int TChessBoard::GenerateEvasionsT(uint16_t* AOut) noexcept {
     using T = TColorTraits<C>;
-    const auto [Own, Enemy, Occupied, Empty, King, EnemyDiagonal, EnemyOrthogonal] = SideSetup<C>();
+    // Plain locals, not a structured binding: lambdas below use them, which clang 14 refuses.
+    const TSideSetup Setup = SideSetup<C>();
+    const TBitboard Own = Setup.Own;
+    const TBitboard Enemy = Setup.Enemy;
+    const TBitboard Occupied = Setup.Occupied;
+    const TBitboard Empty = Setup.Empty;
+    const int King = Setup.King;
+    const TBitboard EnemyDiagonal = Setup.EnemyDiagonal;
+    const TBitboard EnemyOrthogonal = Setup.EnemyOrthogonal;
     TMoveEmitter<C, Counting> Emit(AOut);
 
     // 1.-3. King moves. The attack map is built without the king, so that the squares behind it
