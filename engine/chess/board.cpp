@@ -1,6 +1,7 @@
 // Board state: construction, copying, FEN in and out, flipping and the consistency check.
 #include "chess/board.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -214,17 +215,40 @@ bool TChessBoard::ReadPlacement(const std::string& AField) {
     return true;
 }
 
+bool TChessBoard::IsPlayable() const noexcept {
+    if (PopCount(fPieceBitboard[pcWhiteKing]) != 1 || PopCount(fPieceBitboard[pcBlackKing]) != 1)
+        return false;
+    constexpr TBitboard BackRanks = 0xFF000000000000FFull;
+    if ((fPieceBitboard[pcWhitePawn] | fPieceBitboard[pcBlackPawn]) & BackRanks) return false;
+    // Every piece beyond the starting set is a promoted pawn. This also bounds the number of
+    // moves of any position the game can reach to what a move list holds.
+    for (const int Color : {White, Black}) {
+        const auto Count
+            = [&](int AKind) { return PopCount(fPieceBitboard[MakePiece(Color, AKind)]); };
+        const auto Extra
+            = [&](int AKind, int AStart) { return std::max(0, Count(AKind) - AStart); };
+        const int Promoted
+            = Extra(pkKnight, 2) + Extra(pkBishop, 2) + Extra(pkRook, 2) + Extra(pkQueen, 1);
+        if (Count(pkPawn) + Promoted > 8) return false;
+    }
+    return true;
+}
+
 void TChessBoard::SetFEN(const std::string& AValue) {
     const std::string Text = Trim(AValue);
     if (Text.empty()) return;
     const std::string Previous = GetFEN();
-    const std::vector<std::string> Fields = SplitAtSpaces(Text);
+    // A malformed FEN, or a position the move generator cannot handle, gives back the previous
+    // position. That text is one this board wrote, so it is read as it is (an empty board stays
+    // empty), and a refused FEN is turned down before its castling field can change anything.
+    if (!ReadFEN(Text, true)) (void)ReadFEN(Previous, false);
+}
+
+bool TChessBoard::ReadFEN(const std::string& AText, bool ACheckPlayable) {
+    const std::vector<std::string> Fields = SplitAtSpaces(AText);
 
     Clear();
-    if (!ReadPlacement(Fields[0])) {
-        SetFEN(Previous);
-        return;
-    }
+    if (!ReadPlacement(Fields[0])) return false;
 
     fCastling = 0;
     fEP_Square = 0;
@@ -239,6 +263,7 @@ void TChessBoard::SetFEN(const std::string& AValue) {
         fInCheck = ComputeCheckers(Black);
         fHash ^= SideKey;
     }
+    if (ACheckPlayable && !IsPlayable()) return false;
 
     if (Fields.size() > 2) SetCastling(Fields[2]);
 
@@ -273,6 +298,7 @@ void TChessBoard::SetFEN(const std::string& AValue) {
         if (Error == std::errc() && End == Field.data() + Field.size() && !Field.empty())
             fMoveCount50 = uint8_t(Value);
     }
+    return true;
 }
 
 // Reads the castling field: KQkq (X-FEN: the outermost rook on each side castles) or rook file
@@ -328,7 +354,8 @@ void TChessBoard::SetCastling(const std::string& AText) {
     }
 
     // One setup serves both colours: a right whose king or rook does not stand on the setup's
-    // squares (say, the kings on different files) cannot be honoured and is dropped.
+    // squares (say, the kings on different files), or whose rook the other colour's letters have
+    // moved to the wrong side of the king, cannot be honoured and is dropped.
     const TChessCastlingSetup& Setup = fCastlingSetup;
     const struct {
         uint8_t Right;
@@ -343,9 +370,12 @@ void TChessBoard::SetCastling(const std::string& AText) {
         {crBlackQueenside, 56, pcBlackKing, pcBlackRook, Setup.QueensideRookFile},
     };
     for (const auto& Check : Checks) {
+        const bool Kingside = Check.Right & (crWhiteKingside | crBlackKingside);
         if ((fCastling & Check.Right)
             && (fSquare[Check.HomeRank + Setup.KingFile] != Check.King
-                || fSquare[Check.HomeRank + Check.RookFile] != Check.Rook))
+                || fSquare[Check.HomeRank + Check.RookFile] != Check.Rook
+                || (Kingside ? Check.RookFile <= Setup.KingFile
+                             : Check.RookFile >= Setup.KingFile)))
             fCastling &= uint8_t(~Check.Right);
     }
 

@@ -171,6 +171,12 @@ private:
     void AddPiece(int APiece, int ASquare) noexcept;
     void SetCastling(const std::string& AText);
     [[nodiscard]] bool ReadPlacement(const std::string& AField);
+    // Reads a trimmed FEN; false, with the board left half-read, for a malformed placement or,
+    // when ACheckPlayable, a position that is not playable.
+    [[nodiscard]] bool ReadFEN(const std::string& AText, bool ACheckPlayable);
+    // Whether the engine can play from the position read: one king a side, no pawn on the first
+    // or last rank, and no more pieces than promotions allow.
+    [[nodiscard]] bool IsPlayable() const noexcept;
     // The pieces of the other colour that attack the king of AColor, from scratch.
     [[nodiscard]] TBitboard ComputeCheckers(int AColor) const noexcept;
     void PushDrawKey() noexcept {

@@ -61,8 +61,14 @@ void TChessBoard::GenerateChecksOf(TMoveList& AMoveList) const noexcept {
     constexpr int up = S::Up;
     constexpr int us = ColorBit(C);
 
-    const auto [own, enemy, occupancy, empty, king, enemyDiagonal, enemyOrthogonal]
-        = SideSetup<C>();
+    // Plain locals, not a structured binding: lambdas below use them, which clang 14 refuses.
+    const TSideSetup Setup = SideSetup<C>();
+    const TBitboard enemy = Setup.Enemy;
+    const TBitboard occupancy = Setup.Occupied;
+    const TBitboard empty = Setup.Empty;
+    const int king = Setup.King;
+    const TBitboard enemyDiagonal = Setup.EnemyDiagonal;
+    const TBitboard enemyOrthogonal = Setup.EnemyOrthogonal;
     const int enemyKing = C == White ? fBlackKingSquare : fWhiteKingSquare;
     TMoveEmitter<C, false> emit(AMoveList.Move);
     // A king is never a capture target.

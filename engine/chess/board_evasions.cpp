@@ -7,8 +7,15 @@
 
 template <int C, bool Counting> int TChessBoard::GenerateEvasionsT(uint16_t* AOut) noexcept {
     using T = TColorTraits<C>;
-    const TSideSetup Side = SideSetup<C>();
-    const auto& [Own, Enemy, Occupied, Empty, King, EnemyDiagonal, EnemyOrthogonal] = Side;
+    // Plain locals, not a structured binding: lambdas below use them, which clang 14 refuses.
+    const TSideSetup Setup = SideSetup<C>();
+    const TBitboard Own = Setup.Own;
+    const TBitboard Enemy = Setup.Enemy;
+    const TBitboard Occupied = Setup.Occupied;
+    const TBitboard Empty = Setup.Empty;
+    const int King = Setup.King;
+    const TBitboard EnemyDiagonal = Setup.EnemyDiagonal;
+    const TBitboard EnemyOrthogonal = Setup.EnemyOrthogonal;
     TMoveEmitter<C, Counting> Emit(AOut);
 
     // 1.-3. King moves. The attack map is built without the king, so that the squares behind it
@@ -72,7 +79,7 @@ template <int C, bool Counting> int TChessBoard::GenerateEvasionsT(uint16_t* AOu
     // 9. En passant, when the checker is the pawn that has just made a double push, unless it
     //    uncovers the king.
     if (fEP_Square && fEP_Square == Checker + T::Up) {
-        AddEnPassantCaptures(Emit, Side, fEP_Square, fPieceBitboard[T::Pawn]);
+        AddEnPassantCaptures(Emit, Setup, fEP_Square, fPieceBitboard[T::Pawn]);
     }
 
     // 10.-13. Knights, bishops, rooks and queens that are not pinned: blocks, then the capture.

@@ -64,8 +64,14 @@ template <int C, int Mode> int TChessBoard::GenerateT(uint16_t* AOut) noexcept {
     constexpr bool Captures = Mode != gmQuiet;
     constexpr bool Quiets = Mode != gmCaptures;
 
-    const TSideSetup Side = SideSetup<C>();
-    const auto& [Own, Enemy, Occupied, Empty, King, EnemyDiagonal, EnemyOrthogonal] = Side;
+    // Plain locals, not a structured binding: lambdas below use them, which clang 14 refuses.
+    const TSideSetup Setup = SideSetup<C>();
+    const TBitboard Enemy = Setup.Enemy;
+    const TBitboard Occupied = Setup.Occupied;
+    const TBitboard Empty = Setup.Empty;
+    const int King = Setup.King;
+    const TBitboard EnemyDiagonal = Setup.EnemyDiagonal;
+    const TBitboard EnemyOrthogonal = Setup.EnemyOrthogonal;
     TMoveEmitter<C, Counting> Emit(AOut);
 
     TBitboard Pinned = 0;
@@ -209,7 +215,7 @@ template <int C, int Mode> int TChessBoard::GenerateT(uint16_t* AOut) noexcept {
     // 13. En passant, unless it uncovers the king.
     if constexpr (Captures) {
         if (fEP_Square) {
-            AddEnPassantCaptures(Emit, Side, fEP_Square, fPieceBitboard[T::Pawn]);
+            AddEnPassantCaptures(Emit, Setup, fEP_Square, fPieceBitboard[T::Pawn]);
         }
     }
 
