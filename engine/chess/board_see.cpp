@@ -23,6 +23,33 @@ struct TExchange {
                          // gain
 };
 
+// The move that opens an exchange: its target, its colour, the occupancy once it is played (en
+// passant removes the captured pawn too), what it wins and the piece it leaves on the target.
+struct TOpeningCapture {
+    int Target;
+    int Us;
+    TBitboard Occupancy;
+    int Gain;
+    int OnTarget;
+};
+
+[[nodiscard]] TOpeningCapture OpeningCapture(
+    const TMoveRecord& AMove, TBitboard AOccupied) noexcept {
+    TOpeningCapture Capture;
+    Capture.Target = AMove.ToSquare;
+    Capture.Us = PieceColor(AMove.Piece);
+    Capture.Occupancy = AOccupied & ~AMove.From64;
+    if (AMove.MoveType == mtWhiteEnPassant) Capture.Occupancy &= ~SquareBit(Capture.Target - 8);
+    if (AMove.MoveType == mtBlackEnPassant) Capture.Occupancy &= ~SquareBit(Capture.Target + 8);
+    Capture.Gain = PieceValue[AMove.Captured];
+    Capture.OnTarget = AMove.Piece;
+    if (AMove.PromotedTo != pcEmpty) {
+        Capture.Gain += PieceValue[AMove.PromotedTo] - PieceValue[pcWhitePawn];
+        Capture.OnTarget = AMove.PromotedTo;
+    }
+    return Capture;
+}
+
 } // namespace
 
 // The attackers of ATarget of one colour, by piece code; sliders are taken by their empty-board
@@ -102,18 +129,8 @@ int RunExchange(TExchange& AExchange, int AColor, int ATarget, int AOnTarget, TB
 
 int TChessBoard::SEE(uint16_t AMoveIndex) const noexcept {
     if (AMoveIndex >= MoveTableSize) return 0;
-    const TMoveRecord& move = MoveTable[AMoveIndex];
-    const int target = move.ToSquare;
-    const int us = PieceColor(move.Piece);
-    TBitboard occupancy = (fAllWhitePieces | fAllBlackPieces) & ~move.From64;
-    if (move.MoveType == mtWhiteEnPassant) occupancy &= ~SquareBit(target - 8);
-    if (move.MoveType == mtBlackEnPassant) occupancy &= ~SquareBit(target + 8);
-    int gain = PieceValue[move.Captured];
-    int onTarget = move.Piece;
-    if (move.PromotedTo != pcEmpty) {
-        gain += PieceValue[move.PromotedTo] - PieceValue[pcWhitePawn];
-        onTarget = move.PromotedTo;
-    }
+    const auto [target, us, occupancy, gain, onTarget]
+        = OpeningCapture(MoveTable[AMoveIndex], fAllWhitePieces | fAllBlackPieces);
     TExchange exchange;
     FillExchangeAttackers(exchange.Attackers, us ^ 1, target, occupancy);
     if (!AnyAttacker(exchange.Attackers, us ^ 1)) return gain;
@@ -125,18 +142,8 @@ int TChessBoard::SEE(uint16_t AMoveIndex) const noexcept {
 
 bool TChessBoard::SEE(uint16_t AMoveIndex, int AThreshold) const noexcept {
     if (AMoveIndex >= MoveTableSize) return 0 >= AThreshold;
-    const TMoveRecord& move = MoveTable[AMoveIndex];
-    const int target = move.ToSquare;
-    const int us = PieceColor(move.Piece);
-    TBitboard occupancy = (fAllWhitePieces | fAllBlackPieces) & ~move.From64;
-    if (move.MoveType == mtWhiteEnPassant) occupancy &= ~SquareBit(target - 8);
-    if (move.MoveType == mtBlackEnPassant) occupancy &= ~SquareBit(target + 8);
-    int gain = PieceValue[move.Captured];
-    int onTarget = move.Piece;
-    if (move.PromotedTo != pcEmpty) {
-        gain += PieceValue[move.PromotedTo] - PieceValue[pcWhitePawn];
-        onTarget = move.PromotedTo;
-    }
+    const auto [target, us, occupancy, gain, onTarget]
+        = OpeningCapture(MoveTable[AMoveIndex], fAllWhitePieces | fAllBlackPieces);
     // Even losing the piece on the target leaves enough.
     if (gain > 0 && gain - PieceValue[onTarget] >= AThreshold) return true;
     TExchange exchange;
