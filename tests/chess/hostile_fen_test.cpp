@@ -116,7 +116,9 @@ TEST_F(HostileFenTest, OddPositionsArePlayable) {
         TMoveList Moves;
         Board.GenerateMoves(Moves);
         ASSERT_LE(Moves.Count, MoveListCapacity);
-        if (Case.Moves >= 0) EXPECT_EQ(Moves.Count, Case.Moves);
+        if (Case.Moves >= 0) {
+            EXPECT_EQ(Moves.Count, Case.Moves);
+        }
         EXPECT_EQ(Board.CountMoves(), Moves.Count);
         for (int i = 0; i < Moves.Count; ++i) {
             TUnmakeMove Undo;
