@@ -452,6 +452,14 @@ void BuildCastlingMoves(char AQueensideRookFile, char AKingFile, char AKingsideR
     }
 }
 
+std::string MoveText(uint16_t AMove, bool AChess960) {
+    if (AChess960 && AMove >= WhiteCastleKingsideMove && AMove <= BlackCastleQueensideMove) {
+        const TCastlingMove& C = CastlingMoves[AMove - WhiteCastleKingsideMove];
+        return SquareName(C.KingFrom) + SquareName(C.RookFrom);
+    }
+    return MoveTable[AMove].uciString;
+}
+
 void BuildCastlingMoves(const TChessCastlingSetup& ASetup) {
     BuildCastlingMoves(char('A' + ASetup.QueensideRookFile), char('A' + ASetup.KingFile),
         char('A' + ASetup.KingsideRookFile));

@@ -106,6 +106,11 @@ void BuildCastlingMoves(const TChessCastlingSetup& ASetup);
 void UpdateCastlingMasks(int AQueensideRookFile, int AKingFile, int AKingsideRookFile);
 void UpdateCastlingMasks(const TChessCastlingSetup& ASetup);
 
+// The UCI text of a move in the game's notation. In Chess960 notation a castle is written king
+// takes own rook (e1h1) whatever the setup; otherwise the record's own text, which already is
+// king-takes-rook for any setup but the standard one. Never rewrites the shared records.
+[[nodiscard]] std::string MoveText(uint16_t AMove, bool AChess960);
+
 // Builds the table and every lookup array for the standard setup; called once from
 // InitChessTables() after the key tables.
 void InitMoveTable();

@@ -4,11 +4,16 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <exception>
+#include <optional>
+#include <stdexcept>
 
 #include "chess/board.h"
+#include "frontend/bench.h"
 #include "frontend/numbers.h"
 #include "frontend/perft.h"
 #include "frontend/selftest.h"
@@ -195,9 +200,9 @@ void TUCI::Dispatch(const std::string& ALine) {
         if (Command == nullptr) return;
         (this->*(Command->Handler))(Tokenize(ALine));
     } catch (const std::exception& Error) {
-        SendCommand("info string error processing command \"" + ALine + "\": " + Error.what());
+        SendErrorLine(ALine, Error.what());
     } catch (...) {
-        SendCommand("info string error processing command \"" + ALine + "\": unknown error");
+        SendErrorLine(ALine, "unknown error");
     }
 }
 
@@ -237,6 +242,10 @@ TUCI::TBenchArguments TUCI::BenchArguments(const TTokens& ATokens, size_t AFirst
     return Arguments;
 }
 
+void TUCI::SendErrorLine(const std::string& ACommand, const std::string& AMessage) const {
+    SendCommand("info string error processing command \"" + ACommand + "\": " + AMessage);
+}
+
 void TUCI::SendCommand(const std::string& ALine) const {
     // Line and LF leave in one write so that lines from the search threads and the command loop
     // never interleave inside a line. A short write (a full pipe, a signal) is finished rather
@@ -245,6 +254,9 @@ void TUCI::SendCommand(const std::string& ALine) const {
     Bytes.reserve(ALine.size() + 1);
     Bytes.append(ALine);
     Bytes.push_back('\n');
+    // One writer at a time: a write to a pipe stays whole only up to 4 KB, and multi-PV lines or
+    // the illegal-move report can be longer.
+    std::lock_guard<std::mutex> Lock(fOutputMutex);
     const char* Data = Bytes.data();
     size_t Left = Bytes.size();
     while (Left > 0) {
@@ -267,7 +279,13 @@ void TUCI::DoUci(const TTokens&) {
     SendCommand("option name Hash type spin default " + std::to_string(DefaultHashMB)
         + " min 2 max " + std::to_string(MaxHashMB()));
     // A GUI that asks for the options gets the announced defaults: the table is rebuilt empty.
-    fThreadPool->HashTable().SetSize(DefaultHashMB);
+    // When the memory is not there the old table stays, and the reply still ends with "uciok".
+    fThreadPool->StopAndWait();
+    try {
+        fThreadPool->HashTable().SetSize(DefaultHashMB);
+    } catch (const std::exception& Error) {
+        SendErrorLine(fLastCommand, Error.what());
+    }
     SendCommand("option name Hash Buckets type combo default 4 var 1 var 2 var 4 var 8");
     fThreadPool->HashTable().SetBuckets(DefaultHashBuckets);
     SendCommand("option name UCI_Chess960 type check default false");
@@ -326,57 +344,225 @@ void TUCI::DoCopyHash(const TTokens&) {
 }
 
 void TUCI::DoTest(const TTokens&) {
+    // The self-test sets up positions, which rewrites the castling records a search reads.
+    fThreadPool->StopAndWait();
     RunCheckGenTest();
 }
 
-// Until the search exists only perft runs. The parameters are scanned as the go table reads them,
-// so the last limit given decides whether this is a perft.
+namespace {
+
+// The keywords of "go"; "searchmoves" takes the move texts up to the next of them.
+constexpr const char* GoKeywords[] = {"ponder", "wtime", "winc", "btime", "binc", "movestogo",
+    "depth", "nodes", "mate", "movetime", "infinite", "perft", "searchmoves"};
+
+bool IsGoKeyword(const std::string& AToken) {
+    for (const char* Keyword : GoKeywords)
+        if (SameTextAscii(AToken, Keyword)) return true;
+    return false;
+}
+
+// A number of "go": GUIs can send negative clocks after a flag fall and values of any size;
+// negatives read as 0, values beyond 64 bits as the largest, text that is no number as 0.
+int64_t ReadLimit(const TTokens& ATokens, size_t AIndex) {
+    if (AIndex >= ATokens.size()) return 0;
+    const std::string& Text = ATokens[AIndex];
+    if (std::optional<int64_t> Value = ParseInt64(Text)) return *Value < 0 ? 0 : *Value;
+    std::string_view Digits = Text;
+    if (!Digits.empty() && Digits.front() == '+') Digits.remove_prefix(1);
+    const bool AllDigits = !Digits.empty()
+        && std::all_of(Digits.begin(), Digits.end(), [](char C) { return C >= '0' && C <= '9'; });
+    return AllDigits ? INT64_MAX : 0;
+}
+
+constexpr int64_t MaxSearchDepth = 255;
+
+} // namespace
+
 void TUCI::DoGo(const TTokens& ATokens) {
-    bool IsPerft = false;
-    uint16_t Depth = 0;
-    const auto NextValue = [&ATokens](size_t AIndex) {
-        return AIndex + 1 < ATokens.size() ? ParseInt32(ATokens[AIndex + 1], 0) : 0;
-    };
-    static const char* const LimitKeywords[]
-        = {"wtime", "winc", "btime", "binc", "movestogo", "nodes", "mate", "movetime"};
+    TThreadPool& Pool = *fThreadPool;
+    TTimeControl& TimeControl = Pool.TimeControl();
+    TChessBoard& Board = Pool.Board();
+    TimeControl.Clear(false);
+    Pool.SetSearchMoveList(0);
+    bool Ponder = false;
+    bool HasLimit = false;
     size_t i = 1;
     while (i < ATokens.size()) {
         const std::string& Token = ATokens[i];
-        bool IsLimit = false;
-        for (const char* Keyword : LimitKeywords)
-            IsLimit = IsLimit || SameTextAscii(Token, Keyword);
-        if (IsLimit) {
-            IsPerft = false;
-            i += 2;
+        const int64_t Value = ReadLimit(ATokens, i + 1);
+        size_t Step = 2;
+        if (SameTextAscii(Token, "ponder")) {
+            Ponder = true;
+            Step = 1;
+        } else if (SameTextAscii(Token, "wtime")) {
+            TimeControl.SetWhiteTime(Value);
+        } else if (SameTextAscii(Token, "winc")) {
+            TimeControl.SetWhiteIncrement(Value);
+        } else if (SameTextAscii(Token, "btime")) {
+            TimeControl.SetBlackTime(Value);
+        } else if (SameTextAscii(Token, "binc")) {
+            TimeControl.SetBlackIncrement(Value);
+        } else if (SameTextAscii(Token, "movestogo")) {
+            TimeControl.SetMovesToGo(Value);
         } else if (SameTextAscii(Token, "depth")) {
-            Depth = static_cast<uint16_t>(NextValue(i));
-            IsPerft = false;
-            i += 2;
+            TimeControl.SetDepth(std::min(Value, MaxSearchDepth));
+        } else if (SameTextAscii(Token, "nodes")) {
+            TimeControl.SetNodes(Value);
+        } else if (SameTextAscii(Token, "mate")) {
+            TimeControl.SetMate(Value);
+        } else if (SameTextAscii(Token, "movetime")) {
+            TimeControl.SetMoveTime(Value);
         } else if (SameTextAscii(Token, "infinite")) {
-            IsPerft = false;
-            i += 1;
+            TimeControl.SetSearchType(stInfinity);
+            Step = 1;
         } else if (SameTextAscii(Token, "perft")) {
-            Depth = static_cast<uint16_t>(NextValue(i));
-            IsPerft = true;
-            i += 2;
+            TimeControl.SetDepth(Value);
+            TimeControl.SetSearchType(stPerft);
+        } else if (SameTextAscii(Token, "searchmoves")) {
+            // The move texts run to the next keyword; each legal move enters once, in the order
+            // given. Nothing legal left means every move.
+            TSearchMoveList& Moves = Pool.SearchMoveList();
+            size_t k = i + 1;
+            for (; k < ATokens.size() && !IsGoKeyword(ATokens[k]); ++k) {
+                const uint16_t Move = Board.GetMove(ATokens[k]);
+                if (Move != 0 && Board.IsMoveLegal(Move)
+                    && std::find(Moves.begin(), Moves.end(), Move) == Moves.end())
+                    Moves.push_back(Move);
+            }
+            i = k;
+            continue;
         } else {
-            i += 1;
+            Step = 1;
         }
+        if (Step == 2 || SameTextAscii(Token, "infinite")) HasLimit = true;
+        i += Step;
     }
-    if (!IsPerft) return;
-    const int PerftDepth = (Depth == 0 ? 1 : Depth) % 256;
-    Perft(fThreadPool->Board().GetFEN(), PerftDepth, true,
-        [this](const std::string& ALine) { SendCommand(ALine); });
+
+    if (TimeControl.GetSearchType() == stPerft) {
+        if (HasLimit) {
+            Pool.StopAndWait();
+            const int Depth = TimeControl.GetDepth() == 0 ? 1 : TimeControl.GetDepth();
+            Perft(Board.GetFEN(), Depth, true, [this](const std::string& ALine) { SendCommand(ALine); });
+            return;
+        }
+        // A bare "go" after a perft searches, as "go infinite" does.
+        TimeControl.SetSearchType(stInfinity);
+    }
+    Pool.StartThinking(Ponder);
 }
 
-void TUCI::DoSetOption(const TTokens&) {
-    // Needs the objects the options change.
+namespace {
+
+// "true"/"false" in any letter case, or a number (0 is false); nothing for other text.
+std::optional<bool> ParseBoolean(const std::string& AText) {
+    if (SameTextAscii(AText, "true")) return true;
+    if (SameTextAscii(AText, "false")) return false;
+    if (std::optional<int64_t> Number = ParseInt64(AText)) return *Number != 0;
+    return std::nullopt;
+}
+
+std::string BooleanText(bool AValue) {
+    return AValue ? "True" : "False";
+}
+
+constexpr int32_t MaxMoveOverhead = 5000;
+constexpr int32_t MinHashMB = 2;
+
+} // namespace
+
+void TUCI::DoSetOption(const TTokens& ATokens) {
+    TThreadPool& Pool = *fThreadPool;
+    size_t ValueIndex = 0;
+    while (ValueIndex < ATokens.size() && !SameTextAscii(ATokens[ValueIndex], "value"))
+        ++ValueIndex;
+    const std::string Value = ValueIndex + 1 < ATokens.size() ? ATokens[ValueIndex + 1] : "";
+    if (Value.empty()) return;
+    const size_t Count = ATokens.size();
+    const auto Is = [&ATokens](size_t AIndex, const char* AName) {
+        return AIndex < ATokens.size() && SameTextAscii(ATokens[AIndex], AName);
+    };
+    const auto Integer = [&Value](int32_t AFallback) { return ParseInt32(Value, AFallback); };
+    const auto Boolean
+        = [&Value](bool AFallback) { return ParseBoolean(Value).value_or(AFallback); };
+
+    if (Count >= 6 && Is(2, "Move") && Is(3, "Overhead")) {
+        TTimeControl& TimeControl = Pool.TimeControl();
+        const int32_t Overhead = Integer(int32_t(TimeControl.GetMoveOverhead()));
+        TimeControl.SetMoveOverhead(std::clamp(Overhead, 0, MaxMoveOverhead));
+        SendCommand("info string Move overhead set to "
+            + std::to_string(TimeControl.GetMoveOverhead()) + " ms");
+    } else if (Count >= 6 && Is(2, "Hash") && Is(3, "Buckets")) {
+        Pool.StopAndWait();
+        THashTable& Table = Pool.HashTable();
+        Table.SetBuckets(Integer(Table.GetBuckets()));
+        Table.Clear();
+        SendCommand("info string Hash Buckets set to " + std::to_string(Table.GetBuckets()));
+    } else if (Count >= 5 && Is(2, "Hash") && Is(3, "value")) {
+        Pool.StopAndWait();
+        THashTable& Table = Pool.HashTable();
+        // The smallest table the option announces; never an empty or one-slot table.
+        const int32_t Megabytes = std::max(Integer(int32_t(Table.GetSize())), MinHashMB);
+        Table.SetSize(uint64_t(Megabytes));
+        SendCommand("info string Hash Table set to " + std::to_string(Table.GetSize()) + " MB");
+    } else if (Count >= 5 && Is(2, "OwnBook")) {
+        Pool.SetOwnBook(Boolean(Pool.OwnBook()));
+        SendCommand("info string Use own opening book set to " + BooleanText(Pool.OwnBook()));
+    } else if (Count >= 6 && Is(4, "Randomness")) {
+        TPolyglotOpeningBook& Book = Pool.OpeningBook();
+        Book.SetRandomness(Integer(50) / 100.0);
+        SendCommand("info string Opening book randomness set to "
+            + std::to_string(std::lround(Book.Randomness() * 100)) + "%");
+    } else if (Count >= 6 && Is(2, "In-Memory")) {
+        Pool.StopAndWait();
+        TPolyglotOpeningBook& Book = Pool.OpeningBook();
+        Book.SetInMemory(Boolean(Book.InMemory()));
+        SendCommand("info string Opening book loaded into memory is " + BooleanText(Book.InMemory()));
+    } else if (Count >= 5 && Is(2, "Threads")) {
+        Pool.SetCount(Integer(Pool.Count()));
+        SendCommand("info string Number of threads set to " + std::to_string(Pool.Count()));
+    } else if (Count >= 5 && Is(2, "MultiPV")) {
+        Pool.SetPVCount(Integer(Pool.pvCount()));
+        SendCommand("info string Number of multi-pv lines set to " + std::to_string(Pool.pvCount()));
+    } else if (Count >= 5 && Is(2, "UCI_Chess960")) {
+        Pool.SetChess960(Boolean(Pool.Chess960()));
+        SendCommand("info string Chess960 game is set to " + BooleanText(Pool.Chess960()));
+    } else if (Count >= 5 && Is(2, "UCI_ShowCurrLine")) {
+        Pool.SetShowCurrentLine(Boolean(Pool.ShowCurrentLine()));
+        SendCommand("info string Show current line of thinking is set to "
+            + BooleanText(Pool.ShowCurrentLine()));
+    } else if (Count >= 5 && Is(2, "UCI_ShowRefutations")) {
+        Pool.SetShowRefutations(Boolean(Pool.ShowRefutations()));
+        SendCommand("info string Show refutations is set to " + BooleanText(Pool.ShowRefutations()));
+    } else if (Count >= 6 && Is(2, "Opening") && Is(3, "Book") && Is(4, "value")) {
+        SelectOpeningBook(ATokens);
+    }
+}
+
+void TUCI::SelectOpeningBook(const TTokens& ATokens) {
+    // The value is the rest of the line, so a name with spaces arrives whole; only the names
+    // the uci reply offered are accepted, never a path of the GUI's choosing.
+    std::string Name;
+    for (size_t i = 5; i < ATokens.size(); ++i) {
+        if (i > 5) Name += ' ';
+        Name += ATokens[i];
+    }
+    TThreadPool& Pool = *fThreadPool;
+    TPolyglotOpeningBook& Book = Pool.OpeningBook();
+    const auto& Books = Book.OpeningBooks();
+    const bool Offered = std::any_of(
+        Books.begin(), Books.end(), [&Name](const TPolyglotBookFile& F) { return F.FileName == Name; });
+    if (!Offered) throw std::runtime_error("no opening book named \"" + Name + "\"");
+    Pool.StopAndWait();
+    Book.SetOpeningBook(Book.Folder() + Name);
+    SendCommand("info string Opening book set to " + Name);
 }
 
 void TUCI::DoPosition(const TTokens& ATokens) {
     if (ATokens.size() < 2) return;
     TThreadPool& Pool = *fThreadPool;
     TChessBoard& Board = Pool.Board();
+    // Setting up a position rewrites the castling records every search thread reads.
+    Pool.StopAndWait();
 
     std::string FEN;
     if (SameTextAscii(ATokens[1], "FEN")) {
@@ -384,10 +570,10 @@ void TUCI::DoPosition(const TTokens& ATokens) {
             FEN += " " + ATokens[i];
     } else if (SameTextAscii(ATokens[1], "startpos")) {
         FEN = StartPositionFEN;
-        Pool.SetChess960(false);
     }
+    // The notation follows from the setup and the UCI_Chess960 option (Chess960Notation); the
+    // option itself stays as the GUI set it.
     Board.SetFEN(FEN);
-    if (Board.CastlingSetup().Chess960()) Pool.SetChess960(true);
     Pool.SetPreviousMove(0);
     Pool.SetPreviousMove2(0);
 
@@ -429,8 +615,8 @@ void TUCI::DoBench(const TTokens& ATokens) {
     RunBenchCli(Arguments.HashMB, Arguments.Threads);
 }
 
-void TUCI::RunBenchCli(int32_t, int32_t) {
-    // Needs the search.
+void TUCI::RunBenchCli(int32_t AHashMB, int32_t AThreads) {
+    RunBench(*fThreadPool, AHashMB, AThreads, [this](const std::string& ALine) { SendCommand(ALine); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -440,7 +626,15 @@ int RunCommandLine(TUCI& AEngine, int argc, char** argv, TInputSource& AInput) {
     if (argc >= 2 && SameTextAscii(argv[1], "bench")) {
         TTokens Arguments(argv + 1, argv + argc);
         TUCI::TBenchArguments Bench = TUCI::BenchArguments(Arguments, 1);
-        AEngine.RunBenchCli(Bench.HashMB, Bench.Threads);
+        try {
+            AEngine.RunBenchCli(Bench.HashMB, Bench.Threads);
+        } catch (const std::exception& Error) {
+            std::string Command;
+            for (const std::string& Argument : Arguments)
+                Command += (Command.empty() ? "" : " ") + Argument;
+            AEngine.SendErrorLine(Command, Error.what());
+            return 1;
+        }
     } else {
         AEngine.Execute(AInput);
     }

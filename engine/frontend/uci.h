@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,8 +92,10 @@ public:
     // The benchmark given on the command line.
     virtual void RunBenchCli(int32_t AHashMB, int32_t AThreads);
 
-    // Writes ALine and an LF with a single write call; safe from any thread.
+    // Writes ALine and an LF with a single write call; safe from any thread, lines never mix.
     void SendCommand(const std::string& ALine) const;
+    // "info string error processing command "<command>": <message>".
+    void SendErrorLine(const std::string& ACommand, const std::string& AMessage) const;
 
     [[nodiscard]] TThreadPool& ThreadPool() { return *fThreadPool; }
     [[nodiscard]] const std::string& LastCommand() const { return fLastCommand; }
@@ -141,10 +144,13 @@ private:
     void Dispatch(const std::string& ALine);
     // The seven lines written when the position command meets a move it cannot play.
     void ReportIllegalMove(const std::string& AToken, uint16_t AMove);
+    // "setoption name Opening Book value <name>": one of the books the uci reply offered.
+    void SelectOpeningBook(const TTokens& ATokens);
     // The opening book's four option lines of the "uci" reply; none when no book file was found.
     [[nodiscard]] std::vector<std::string> BookOptionLines() const;
 
     int fOutputHandle;
+    mutable std::mutex fOutputMutex;
     bool fTerminate = false;
     std::string fLastCommand;
     std::unique_ptr<TThreadPool> fThreadPool;

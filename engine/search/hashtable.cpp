@@ -71,7 +71,7 @@ constexpr uint64_t MaxMegabytes = uint64_t(1) << 40;
 
 THashTable::THashTable(int32_t AMegabytes) {
     fAge.store(1, std::memory_order_relaxed);
-    fUsed.store(0, std::memory_order_relaxed);
+    ResetUsed();
     fBuckets = 4;
     // A negative request becomes a huge unsigned one and is refused like any other impossible size.
     SetSize(uint64_t(int64_t(AMegabytes)));
@@ -124,7 +124,17 @@ void THashTable::Clear() noexcept {
         fTable[i].Data.store(0, std::memory_order_relaxed);
         fTable[i].Check.store(0, std::memory_order_relaxed);
     }
-    fUsed.store(0, std::memory_order_relaxed);
+    ResetUsed();
+}
+
+void THashTable::ResetUsed() noexcept {
+    for (TUseCounter& counter : fUsed) counter.Value.store(0, std::memory_order_relaxed);
+}
+
+int64_t THashTable::GetCount() const noexcept {
+    int64_t used = 0;
+    for (const TUseCounter& counter : fUsed) used += counter.Value.load(std::memory_order_relaxed);
+    return used;
 }
 
 void THashTable::NewSearch() noexcept {
@@ -135,7 +145,7 @@ void THashTable::NewSearch() noexcept {
         age = 1;
     }
     fAge.store(age, std::memory_order_relaxed);
-    fUsed.exchange(0);
+    ResetUsed();
 }
 
 bool THashTable::Probe(uint64_t PositionKey, int32_t Ply, int32_t& Score, uint16_t& BestMove,
@@ -164,7 +174,7 @@ bool THashTable::Probe(uint64_t PositionKey, int32_t Ply, int32_t& Score, uint16
 }
 
 void THashTable::Store(uint64_t PositionKey, int32_t Ply, int32_t AScore, uint16_t BestMove,
-    int32_t Depth, uint8_t Flags) noexcept {
+    int32_t Depth, uint8_t Flags, uint32_t AThread) noexcept {
     // One reading of the age for the whole store, even when a new search begins meanwhile.
     const uint8_t age = fAge.load(std::memory_order_relaxed);
     TSlot* group = fTable + GroupStart(PositionKey);
@@ -219,13 +229,11 @@ void THashTable::Store(uint64_t PositionKey, int32_t Ply, int32_t AScore, uint16
         data = (data & ~MoveAndMoveDepthBits) | (oldData & MoveAndMoveDepthBits);
 
     // The data word goes first. A reader that meets words of two different writes finds the
-    // XOR off and takes the slot for another position, so the fence only has to keep the two
-    // stores in order; a full fence would stall on the cache miss of the data store (ten times
-    // the cost of the whole store).
+    // XOR off and takes the slot for another position, so the release store only has to keep
+    // the two stores in order (a plain store on x86).
     candidate->Data.store(data, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    candidate->Check.store(PositionKey ^ data, std::memory_order_relaxed);
-    if (newSlot) fUsed.fetch_add(1, std::memory_order_relaxed);
+    candidate->Check.store(PositionKey ^ data, std::memory_order_release);
+    if (newSlot) fUsed[AThread % UseCounters].Value.fetch_add(1, std::memory_order_relaxed);
 }
 
 void THashTable::Prefetch(uint64_t AHashValue) const noexcept {
@@ -246,7 +254,7 @@ bool THashTable::VerifyEntry(uint64_t PositionKey) const noexcept {
 }
 
 int32_t THashTable::GetUtilization() const noexcept {
-    const int64_t used = fUsed.load(std::memory_order_relaxed);
+    const int64_t used = GetCount();
     if (fSize == 0) return 0;
     const int64_t permille = used * 1000 / int64_t(fSize);
     return int32_t(permille > 1000 ? 1000 : permille);

@@ -36,8 +36,10 @@ public:
 
     bool Probe(uint64_t PositionKey, int32_t Ply, int32_t& Score, uint16_t& BestMove,
         uint8_t& Depth, uint8_t& Flags) const noexcept;
+    // AThread picks the writer's own counter of taken-over slots (any number; threads beyond
+    // the counters share them).
     void Store(uint64_t PositionKey, int32_t Ply, int32_t AScore, uint16_t BestMove, int32_t Depth,
-        uint8_t Flags) noexcept;
+        uint8_t Flags, uint32_t AThread = 0) noexcept;
     void Prefetch(uint64_t AHashValue) const noexcept;
     [[nodiscard]] bool VerifyEntry(uint64_t PositionKey) const noexcept;
 
@@ -47,9 +49,8 @@ public:
     void SetSize(uint64_t AMegabytes);
     [[nodiscard]] uint8_t GetBuckets() const noexcept { return fBuckets; }
     void SetBuckets(int32_t ABuckets) noexcept;
-    [[nodiscard]] int64_t GetCount() const noexcept {
-        return fUsed.load(std::memory_order_relaxed);
-    }
+    // Slots taken over by the current search.
+    [[nodiscard]] int64_t GetCount() const noexcept;
     // Permille of the table taken over by the current search.
     [[nodiscard]] int32_t GetUtilization() const noexcept;
 
@@ -77,7 +78,14 @@ private:
     // A new search starts its age while the helper threads of the previous one may still be
     // storing, so the age is read and written atomically.
     std::atomic<uint8_t> fAge {1};
-    std::atomic<int64_t> fUsed {0};
+    // Taken-over slots, counted per writing thread on lines of their own: a shared counter would
+    // bounce between the threads' caches at every store.
+    static constexpr uint32_t UseCounters = 64;
+    struct alignas(64) TUseCounter {
+        std::atomic<int64_t> Value {0};
+    };
+    TUseCounter fUsed[UseCounters];
+    void ResetUsed() noexcept;
     uint8_t fBuckets = 4;
     // Slots scanned per group: fBuckets, or fSize when the table is smaller than one group.
     uint8_t fGroupSlots = 4;

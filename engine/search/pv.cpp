@@ -3,28 +3,29 @@
 #include "chess/movetable.h"
 #include "search/plydata.h"
 
-TChessPV::TChessPV(uint16_t AMove)
-    : fMove(AMove) { }
+TChessPV::TChessPV(uint16_t AMove, bool AChess960)
+    : fMove(AMove)
+    , fChess960(AChess960) { }
 
 void TChessPV::StorePV(int32_t AScore, int32_t ADepth, const TChessPlyData& APlyData,
     TScoreBoundType /*AScoreBound*/) {
     fScore = AScore;
     fDepth = ADepth;
-    fPV = MoveTable[fMove].uciString;
+    fPV = MoveText(fMove, fChess960);
     const int length = APlyData.pvLength;
     for (int i = 1; i < length; ++i) {
         fPV += ' ';
-        fPV += MoveTable[APlyData.pv[i]].uciString;
+        fPV += MoveText(APlyData.pv[i], fChess960);
     }
     fPonderMove = length >= 2 ? APlyData.pv[1] : 0;
 }
 
 std::string TChessPV::FailHighPV() const {
-    return MoveTable[fMove].uciString;
+    return MoveText(fMove, fChess960);
 }
 
 std::string TChessPV::BestMoveStr() const {
-    std::string text = "bestmove " + MoveTable[fMove].uciString;
-    if (fPonderMove != 0) text += " ponder " + MoveTable[fPonderMove].uciString;
+    std::string text = "bestmove " + MoveText(fMove, fChess960);
+    if (fPonderMove != 0) text += " ponder " + MoveText(fPonderMove, fChess960);
     return text;
 }

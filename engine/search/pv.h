@@ -14,7 +14,8 @@ enum TScoreBoundType : uint8_t {
 
 class TChessPV {
 public:
-    explicit TChessPV(uint16_t AMove);
+    // AChess960 writes castling king-takes-rook in every text of the record.
+    explicit TChessPV(uint16_t AMove, bool AChess960 = false);
 
     // Stores a finished search of this move: the line is the move itself followed by the root
     // record's line from ply 1 on.
@@ -41,4 +42,5 @@ private:
     uint64_t fNodes = 0;
     uint16_t fPonderMove = 0;
     std::string fPV;
+    bool fChess960 = false;
 };

@@ -91,6 +91,9 @@ public:
     void SetOnGetNodes(TOnGetNodesEvent AValue) { fOnGetNodes = std::move(AValue); }
     [[nodiscard]] int64_t GetLastUpdate() const noexcept { return fLastUpdate; }
     void SetLastUpdate(int64_t AValue) noexcept { fLastUpdate = AValue; }
+    // The board whose side to move and key StartSearch reads (a search thread points it at its
+    // own copy of the root position).
+    void SetBoard(TChessBoard* ABoard) noexcept { fBoard = ABoard; }
     [[nodiscard]] TSearchStopwatch& Stopwatch() noexcept { return fStopWatch; }
     [[nodiscard]] const TSearchStopwatch& Stopwatch() const noexcept { return fStopWatch; }
 

@@ -57,13 +57,16 @@ TEST_F(PositionCommandTest, MovesArePlayedAndRemembered) {
 TEST_F(PositionCommandTest, Chess960FollowsTheCastlingSetup) {
     TSession Session;
     TThreadPool& Pool = Session.Engine.ThreadPool();
+    // The notation follows each position's setup; the option stays as the GUI set it.
     Session.Run("position fen bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9\n");
-    EXPECT_TRUE(Pool.Chess960());
-    // A standard position keeps it; only startpos switches it off.
-    Session.Run("position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n");
-    EXPECT_TRUE(Pool.Chess960());
-    Session.Run("position startpos\n");
     EXPECT_FALSE(Pool.Chess960());
+    EXPECT_TRUE(Pool.Chess960Notation());
+    Session.Run("position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n");
+    EXPECT_FALSE(Pool.Chess960Notation());
+    // A Chess960 GUI whose game starts from the standard setup keeps its notation.
+    Session.Run("setoption name UCI_Chess960 value true\nposition startpos\n");
+    EXPECT_TRUE(Pool.Chess960());
+    EXPECT_TRUE(Pool.Chess960Notation());
     // King-takes-rook castling is read in Chess960 positions.
     Session.Run("position fen rk5r/8/8/8/8/8/8/RK5R w HAha - 0 1 moves b1a1\n");
     EXPECT_EQ(Session.Board().GetFEN(), "rk5r/8/8/8/8/8/8/2KR3R b ha - 1");
@@ -105,7 +108,10 @@ TEST_F(PositionCommandTest, GoPerftDividesTheGamePosition) {
     EXPECT_EQ(Lines[21].substr(0, 18), "Nodes: 600, Time: ");
     // Depth 0 counts one ply; a later limit makes it no perft; too deep is an error.
     EXPECT_EQ(Session.Run("go perft 0\n").back().substr(0, 10), "Nodes: 20,");
-    EXPECT_EQ(Session.Run("go perft 2 depth 3\n"), TLines {});
+    // A later limit makes it a search, which ends with its bestmove.
+    Session.Run("go perft 2 depth 3\n");
+    Session.Engine.ThreadPool().WaitForSearch();
+    EXPECT_EQ(Session.Output.Lines().back().substr(0, 9), "bestmove ");
     EXPECT_EQ(Session.Run("go perft 21\n"),
         (TLines {"info string error processing command \"go perft 21\": perft depth 21 "
                  "is outside 1 to 20"}));

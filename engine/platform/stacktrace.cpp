@@ -1,0 +1,31 @@
+#include "platform/stacktrace.h"
+
+#include <execinfo.h>
+
+#include <cstdio>
+
+TStackTrace CaptureStackTrace(int ASkip) noexcept {
+    void* Frames[TStackTrace::MaxFrames + 16];
+    const int Wanted = TStackTrace::MaxFrames + 1 + (ASkip > 0 ? ASkip : 0);
+    const int Available = backtrace(Frames, Wanted < int(std::size(Frames)) ? Wanted : int(std::size(Frames)));
+    TStackTrace Trace;
+    // Frame 0 is this function itself.
+    for (int i = 1 + (ASkip > 0 ? ASkip : 0); i < Available && Trace.Count < TStackTrace::MaxFrames; ++i)
+        Trace.Addresses[Trace.Count++] = reinterpret_cast<uintptr_t>(Frames[i]);
+    return Trace;
+}
+
+std::string FormatStackTrace(const TStackTrace& ATrace) {
+    std::string Text;
+    char Line[32];
+    for (int i = 0; i < ATrace.Count; ++i) {
+        std::snprintf(Line, sizeof(Line), "  %016llX\r\n",
+            static_cast<unsigned long long>(ATrace.Addresses[i]));
+        Text += Line;
+    }
+    return Text;
+}
+
+EEngineError::EEngineError(const std::string& AMessage)
+    : std::runtime_error(AMessage)
+    , fStackTrace(CaptureStackTrace(0)) { }
