@@ -1,5 +1,6 @@
 #include "frontend/bench.h"
 
+#include <algorithm>
 #include <string>
 
 #include "frontend/perft.h"
@@ -67,7 +68,8 @@ private:
     TSearchMoveList fSearchMoves;
 };
 
-void Run(TThreadPool& APool, int32_t AHashMB, int32_t AThreads, const TOnSendCommand& AOutput) {
+void Run(TThreadPool& APool, int32_t AHashMB, int32_t AThreads, const TOnSendCommand& AOutput,
+    int ADepthReduction) {
     APool.StopAndWait();
     APool.SetOwnBook(false);
     // The positions are searched whole, whatever "go searchmoves" asked for last.
@@ -82,13 +84,14 @@ void Run(TThreadPool& APool, int32_t AHashMB, int32_t AThreads, const TOnSendCom
     uint64_t Total = 0;
     for (int i = 0; i < BenchPositionCount; ++i) {
         const TBenchPosition& Position = BenchPositions[i];
+        const int Depth = std::max(1, Position.Depth - ADepthReduction);
         // The previous search's helpers may still be stopping; nothing may set up a position
         // while they read the castling records.
         APool.StopAndWait();
         APool.Board().SetFEN(Position.FEN);
-        APool.TimeControl().SetDepth(Position.Depth);
+        APool.TimeControl().SetDepth(Depth);
         AOutput("info string Position " + std::to_string(i + 1) + "/"
-            + std::to_string(BenchPositionCount) + " (depth " + std::to_string(Position.Depth)
+            + std::to_string(BenchPositionCount) + " (depth " + std::to_string(Depth)
             + "): " + Position.FEN);
         TStopwatch Watch;
         APool.StartThinking(false);
@@ -113,13 +116,14 @@ void Run(TThreadPool& APool, int32_t AHashMB, int32_t AThreads, const TOnSendCom
 
 } // namespace
 
-void RunBench(TThreadPool& APool, int32_t AHashMB, int32_t AThreads, const TOnSendCommand& AOutput) {
+void RunBench(TThreadPool& APool, int32_t AHashMB, int32_t AThreads, const TOnSendCommand& AOutput,
+    int ADepthReduction) {
     if (AHashMB <= 0) AHashMB = DefaultHashMB;
     if (AThreads <= 0) AThreads = 1;
     APool.StopAndWait();
     TBenchSettings Saved(APool);
     try {
-        Run(APool, AHashMB, AThreads, AOutput);
+        Run(APool, AHashMB, AThreads, AOutput, ADepthReduction);
     } catch (...) {
         Saved.Restore();
         throw;
