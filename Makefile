@@ -21,13 +21,13 @@ test: build
 
 # Sanitizer and portable builds in their own folders.
 asan:
-	$(MAKE) test BUILD_DIR=build-asan CMAKE_FLAGS="-DKESTRUNE_SANITIZE=address -DCMAKE_BUILD_TYPE=RelWithDebInfo"
+	$(MAKE) test BUILD_DIR=build-asan CMAKE_FLAGS="$(CMAKE_FLAGS) -DKESTRUNE_SANITIZE=address -DCMAKE_BUILD_TYPE=RelWithDebInfo"
 
 tsan:
-	$(MAKE) test BUILD_DIR=build-tsan CMAKE_FLAGS="-DKESTRUNE_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo"
+	$(MAKE) test BUILD_DIR=build-tsan CMAKE_FLAGS="$(CMAKE_FLAGS) -DKESTRUNE_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo"
 
 portable:
-	$(MAKE) test BUILD_DIR=build-portable CMAKE_FLAGS="-DKESTRUNE_PORTABLE=ON"
+	$(MAKE) test BUILD_DIR=build-portable CMAKE_FLAGS="$(CMAKE_FLAGS) -DKESTRUNE_PORTABLE=ON"
 
 clean:
 	rm -rf build build-asan build-tsan build-portable

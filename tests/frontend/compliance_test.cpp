@@ -1,0 +1,33 @@
+// The tournament manager's own UCI check of the built engine, when the manager is at hand.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+TEST(ComplianceTest, TheTournamentManagerAcceptsTheEngine) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the check's clocks are meant for a full-speed engine";
+#endif
+    const std::filesystem::path Manager
+        = std::filesystem::path(KESTRUNE_SOURCE_DIR) / ".." / "shared" / "tools" / "fastchess";
+    if (access(Manager.c_str(), X_OK) != 0) GTEST_SKIP() << "no tournament manager at " << Manager;
+    // The manager writes its state file into the current folder: run it in a scratch folder.
+    char Template[] = "/tmp/kestrune-compliance-XXXXXX";
+    const std::filesystem::path Scratch = mkdtemp(Template);
+    const std::string Command = "cd '" + Scratch.string() + "' && '" + Manager.string()
+        + "' --compliance '" + KESTRUNE_BINARY + "' 2>&1";
+    std::unique_ptr<FILE, int (*)(FILE*)> Process(popen(Command.c_str(), "r"), pclose);
+    ASSERT_NE(Process, nullptr);
+    std::string Output;
+    char Buffer[4096];
+    while (fgets(Buffer, sizeof(Buffer), Process.get()) != nullptr) Output += Buffer;
+    const int Status = pclose(Process.release());
+    std::filesystem::remove_all(Scratch);
+    EXPECT_EQ(Status, 0) << Output;
+    EXPECT_NE(Output.find("Engine passed all compliance checks."), std::string::npos) << Output;
+}
