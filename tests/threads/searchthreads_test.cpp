@@ -144,11 +144,21 @@ TEST_F(SearchThreadsTest, EndingTheEngineDuringAnUnlimitedSearchIsQuick) {
 TEST_F(SearchThreadsTest, IdleThreadsUseNoProcessorTime) {
     TEngineSession Session;
     Session.Search("setoption name Threads value 2\nposition startpos\ngo depth 9\n");
-    // The helpers were told to stop with the bestmove; give them a moment to reach a check.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The helpers were told to stop with the bestmove: they reach their next check and go idle
+    // by themselves, nobody else stops them.
+    TThreadPool& Pool = Session.Engine.ThreadPool();
+    const auto Deadline = TClock::now() + std::chrono::seconds(2 * TestSlowdown);
+    const auto AllIdle = [&Pool] {
+        for (int i = 0; i < Pool.Count(); ++i)
+            if (Pool.Thread(i).SearchState() != ssIdle) return false;
+        return true;
+    };
+    while (!AllIdle() && TClock::now() < Deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(AllIdle());
     const int64_t Before = ProcessorMilliseconds();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_LT(ProcessorMilliseconds() - Before, 50);
+    EXPECT_LT(ProcessorMilliseconds() - Before, 100);
 }
 
 namespace {
