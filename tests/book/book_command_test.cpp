@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "frontend/engine_process.h"
+#include "frontend/uci_test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -40,6 +41,11 @@ TLines ExpectedBookMoves(const std::string& AFile, const std::string& APosition)
     }
     EXPECT_FALSE(Moves.empty()) << APosition;
     return Moves;
+}
+
+// The last line, or nothing when a read failed.
+std::string LastOf(const TLines& ALines) {
+    return ALines.empty() ? std::string() : ALines.back();
 }
 
 bool HasInfoLine(const TLines& ALines) {
@@ -80,7 +86,7 @@ protected:
         fEngine->Send(ALine);
         fEngine->Send("isready");
         TLines Lines = fEngine->ReadUntil("readyok");
-        Lines.pop_back();
+        if (LastOf(Lines) == "readyok") Lines.pop_back();
         return Lines;
     }
 
@@ -165,25 +171,22 @@ TEST_F(BookCommandTest, TheBookAnswersOnlyAnOrdinaryGoItHasAMoveFor) {
         fEngine->Send("position startpos");
         fEngine->Send(std::string(Release) == "stop" ? "go infinite" : "go ponder depth 2");
         Lines = fEngine->ReadUntil("info depth ");
+        ASSERT_EQ(LastOf(Lines).rfind("info depth ", 0), 0u) << "answered at once";
         fEngine->Send(Release);
-        const TLines Rest = fEngine->ReadUntil("bestmove ");
-        EXPECT_EQ(std::count_if(Lines.begin(), Lines.end(),
-                      [](const std::string& ALine) { return ALine.rfind("bestmove", 0) == 0; }),
-            0);
-        EXPECT_EQ(Rest.back().rfind("bestmove ", 0), 0u);
+        EXPECT_NE(BestMoveOf(LastOf(fEngine->ReadUntil("bestmove "))), "");
     }
 
     // A move list the book's move is not in makes the engine search it.
     Lines = Go("startpos", "go searchmoves a2a4 depth 3");
     EXPECT_TRUE(HasInfoLine(Lines)) << ::testing::PrintToString(Lines);
-    EXPECT_EQ(Lines.back().substr(0, 14), "bestmove a2a4 ");
+    EXPECT_EQ(BestMoveOf(LastOf(Lines)), "a2a4");
     // With the choice fixed to the heaviest move, a list holding it lets the book answer.
     SetOption("setoption name Opening Book Randomness value 0");
     EXPECT_EQ(Go("startpos", "go searchmoves d2d4 " + BookMoves[0] + " depth 3"),
         TLines {"bestmove " + BookMoves[0]});
     Lines = Go("startpos", "go searchmoves d2d4 depth 3");
     EXPECT_TRUE(HasInfoLine(Lines)) << ::testing::PrintToString(Lines);
-    EXPECT_EQ(Lines.back().substr(0, 14), "bestmove d2d4 ");
+    EXPECT_EQ(BestMoveOf(LastOf(Lines)), "d2d4");
 }
 
 TEST_F(BookCommandTest, BookCastlingIsWrittenInTheNotationOfTheGame) {

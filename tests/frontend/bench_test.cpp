@@ -97,8 +97,9 @@ TEST(BenchTest, SetsUpItsOwnTableAndThreadsAndPutsTheGameBack) {
         // The game goes on from its own position, Black to move.
         const TLines Search = Session.Search("go depth 1");
         ASSERT_FALSE(Search.empty());
-        ASSERT_EQ(Search.back().rfind("bestmove ", 0), 0u);
-        EXPECT_TRUE(Search.back()[10] == '7' || Search.back()[10] == '8') << Search.back();
+        const std::string Move = BestMoveOf(Search.back());
+        ASSERT_EQ(Move.size(), 4u) << Search.back();
+        EXPECT_TRUE(Move[1] == '7' || Move[1] == '8') << Move;
     }
 }
 

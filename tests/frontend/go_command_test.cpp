@@ -119,7 +119,7 @@ TEST(GoCommandTest, WordsBecomeLimitsAndTheLastLimitChoosesTheSearch) {
         EXPECT_EQ(CountPrefixed(Lines, "bestmove "), 1u) << ::testing::PrintToString(Lines);
         EXPECT_EQ(CountPrefixed(Lines, "Nodes: "), 0u);
         ASSERT_FALSE(Lines.empty());
-        EXPECT_EQ(Lines.back().rfind("bestmove ", 0), 0u);
+        EXPECT_NE(BestMoveOf(Lines.back()), "");
     }
 }
 
@@ -128,12 +128,12 @@ TEST(GoCommandTest, RestrictedSearchesAnswerWithAListedMove) {
     for (const char* Move : {"a2a3", "g1h3", "b2b4"}) {
         const TLines Lines = Session.Search(std::string("go searchmoves ") + Move + " depth 3");
         ASSERT_FALSE(Lines.empty());
-        EXPECT_EQ(Lines.back().substr(0, 14), std::string("bestmove ") + Move + " ");
+        EXPECT_EQ(BestMoveOf(Lines.back()), Move);
     }
     // Nothing legal in the list: every move is searched.
     const TLines Lines = Session.Search("go searchmoves e2e5 depth 1");
     ASSERT_FALSE(Lines.empty());
-    EXPECT_EQ(Lines.back().rfind("bestmove ", 0), 0u);
+    EXPECT_NE(BestMoveOf(Lines.back()), "");
     EXPECT_TRUE(Session.Engine.ThreadPool().SearchMoveList().empty());
 }
 

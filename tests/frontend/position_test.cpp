@@ -84,7 +84,7 @@ TEST_F(PositionCommandTest, CastlingIsWrittenInTheNotationOfTheGame) {
         const TLines Lines
             = Session.Search(std::string("go searchmoves ") + Case.Castling + " depth 2");
         ASSERT_GE(Lines.size(), 2u);
-        EXPECT_EQ(Lines.back().substr(0, 14), std::string("bestmove ") + Case.Written + " ");
+        EXPECT_EQ(BestMoveOf(Lines.back()), Case.Written);
         // The principal variation uses the same notation.
         const std::string& Info = Lines[Lines.size() - 2];
         EXPECT_NE(Info.find(std::string(" pv ") + Case.Written + " "), std::string::npos) << Info;

@@ -142,5 +142,5 @@ TEST(SetOptionTest, AHashTableThatCannotBeHadLeavesTheOldOne) {
     // The engine goes on with the old table.
     const TLines Search = Session.Search("go depth 2");
     ASSERT_FALSE(Search.empty());
-    EXPECT_EQ(Search.back().rfind("bestmove ", 0), 0u);
+    EXPECT_NE(BestMoveOf(Search.back()), "");
 }

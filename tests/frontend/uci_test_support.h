@@ -141,6 +141,12 @@ private:
     std::FILE* fFile;
 };
 
+// The move of a "bestmove" line (without its ponder move); empty for any other line.
+inline std::string BestMoveOf(const std::string& ALine) {
+    if (ALine.rfind("bestmove ", 0) != 0) return {};
+    return ALine.substr(9, ALine.find(' ', 9) - 9);
+}
+
 // A real engine front end whose output is captured; commands go through the command dispatch as
 // the loop would pass them.
 struct TSession {
