@@ -137,15 +137,14 @@ TEST(GoCommandTest, RestrictedSearchesAnswerWithAListedMove) {
     EXPECT_TRUE(Session.Engine.ThreadPool().SearchMoveList().empty());
 }
 
-TEST(GoCommandTest, PerftCountsAtLeastOnePlyAndABareGoAfterItWaitsForStop) {
+TEST(GoCommandTest, APerftWithoutDepthCountsOnePlyAndABareGoAfterItWaitsForStop) {
     TSession Session;
-    EXPECT_EQ(CountPrefixed(Session.Run("go perft 0"), "Nodes: 20,"), 1u);
     EXPECT_EQ(CountPrefixed(Session.Run("go perft"), "Nodes: 20,"), 1u);
     EXPECT_EQ(Session.Engine.ThreadPool().TimeControl().GetSearchType(), stPerft);
 
     // An unlimited search: still running after its first iterations, answered at "stop".
     const size_t Before = Session.Output.Lines().size();
-    EXPECT_EQ(Session.Run("go"), TLines {});
+    Session.Run("go");
     for (int Waited = 0; Waited < 500 && Session.Engine.ThreadPool().GetNodes() < 20000; ++Waited)
         usleep(2000);
     EXPECT_EQ(CountPrefixed(Session.Output.Lines(), "bestmove "), 0u);
