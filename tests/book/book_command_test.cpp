@@ -214,6 +214,7 @@ TEST_F(BookCommandTest, BookCastlingIsWrittenInTheNotationOfTheGame) {
         SetOption("setoption name UCI_Chess960 value false");
         EXPECT_EQ(Go(Case.Position, "go depth 3"), TLines {"bestmove " + Standard});
         SetOption("setoption name UCI_Chess960 value true");
-        EXPECT_EQ(Go(Case.Position, "go depth 3"), TLines {std::string("bestmove ") + Case.Chess960});
+        EXPECT_EQ(
+            Go(Case.Position, "go depth 3"), TLines {std::string("bestmove ") + Case.Chess960});
     }
 }

@@ -78,7 +78,8 @@ public:
                 continue;
             }
             if (!ReadSome(Deadline)) {
-                ADD_FAILURE() << "no line \"" << APrefix << "\" in " << ::testing::PrintToString(Lines);
+                ADD_FAILURE() << "no line \"" << APrefix << "\" in "
+                              << ::testing::PrintToString(Lines);
                 return Lines;
             }
         }

@@ -30,21 +30,21 @@ struct TGoLimits {
     bool operator==(const TGoLimits&) const = default;
 
     friend void PrintTo(const TGoLimits& A, std::ostream* AOut) {
-        *AOut << "wtime " << A.WhiteTime << " btime " << A.BlackTime << " winc "
-              << A.WhiteIncrement << " binc " << A.BlackIncrement << " movestogo " << A.MovesToGo
-              << " depth " << A.Depth << " nodes " << A.Nodes << " mate " << A.Mate
-              << " movetime " << A.MoveTime << " type " << int(A.Type) << " searchmoves "
+        *AOut << "wtime " << A.WhiteTime << " btime " << A.BlackTime << " winc " << A.WhiteIncrement
+              << " binc " << A.BlackIncrement << " movestogo " << A.MovesToGo << " depth "
+              << A.Depth << " nodes " << A.Nodes << " mate " << A.Mate << " movetime " << A.MoveTime
+              << " type " << int(A.Type) << " searchmoves "
               << ::testing::PrintToString(A.SearchMoves);
     }
 };
 
 TGoLimits LimitsOf(TThreadPool& APool) {
     const TTimeControl& Control = APool.TimeControl();
-    TGoLimits Limits {Control.GetWhiteTime(), Control.GetBlackTime(),
-        Control.GetWhiteIncrement(), Control.GetBlackIncrement(), Control.GetMovesToGo(),
-        Control.GetDepth(), Control.GetNodes(), Control.GetMate(), Control.GetMoveTime(),
-        Control.GetSearchType(), {}};
-    for (uint16_t Move : APool.SearchMoveList()) Limits.SearchMoves.push_back(MoveTable[Move].uciString);
+    TGoLimits Limits {Control.GetWhiteTime(), Control.GetBlackTime(), Control.GetWhiteIncrement(),
+        Control.GetBlackIncrement(), Control.GetMovesToGo(), Control.GetDepth(), Control.GetNodes(),
+        Control.GetMate(), Control.GetMoveTime(), Control.GetSearchType(), {}};
+    for (uint16_t Move : APool.SearchMoveList())
+        Limits.SearchMoves.push_back(MoveTable[Move].uciString);
     return Limits;
 }
 
@@ -66,41 +66,46 @@ TEST(GoCommandTest, WordsBecomeLimitsAndTheLastLimitChoosesTheSearch) {
     const uint32_t Max32 = 4294967295u;
     // clang-format off
     const TCase Cases[] = {
-        //                                 wtime  btime  winc binc  mtg  depth nodes mate mtime kind          searchmoves
+        //                                   wtime  btime  winc  binc  mtg    depth  nodes          mate  mtime  kind          searchmoves
         // Clocks a GUI sends after a flag fall or from a long game: held within 0 .. 2^32 - 1.
-        {"", "go wtime -50 btime 2000",     {0,     2000,  0,   0,    0,    0,   0,    0,   0,   stAverageTime, {}}},
-        {"", "go wtime 60000",              {60000, 0,     0,   0,    0,    0,   0,    0,   0,   stAverageTime, {}}},
+        {"", "go wtime -50 btime 2000",     {0,     2000,  0,    0,    0,     0,     0,             0,    0,     stAverageTime, {}}},
+        {"", "go wtime 60000",              {60000, 0,     0,    0,    0,     0,     0,             0,    0,     stAverageTime, {}}},
         {"", "go wtime 5000000000 btime 99999999999999999999999",
-                                            {Max32, Max32, 0,   0,    0,    0,   0,    0,   0,   stAverageTime, {}}},
-        {"", "go wtime 12abc btime 1e3",    {0,     0,     0,   0,    0,    0,   0,    0,   0,   stAverageTime, {}}},
+                                            {Max32, Max32, 0,    0,    0,     0,     0,             0,    0,     stAverageTime, {}}},
+        {"", "go wtime 12abc btime 1e3",    {0,     0,     0,    0,    0,     0,     0,             0,    0,     stAverageTime, {}}},
         {"", "go wtime 60000 btime 50000 winc 1000 binc 900 movestogo 40",
-                                            {60000, 50000, 1000, 900, 40,   0,   0,    0,   0,   stAverageTime, {}}},
-        {"", "go movestogo 70000 wtime 1000", {1000, 0,    0,   0,    65535, 0,  0,    0,   0,   stAverageTime, {}}},
-        {"", "go movetime -1",              {0,     0,     0,   0,    0,    0,   0,    0,   0,   stExactTime,   {}}},
-        {"", "go movetime 100",             {0,     0,     0,   0,    0,    0,   0,    0,   100, stExactTime,   {}}},
-        {"", "go depth 65536",              {0,     0,     0,   0,    0,    255, 0,    0,   0,   stDepth,       {}}},
-        {"", "go depth -4",                 {0,     0,     0,   0,    0,    0,   0,    0,   0,   stDepth,       {}}},
-        {"", "go nodes 5000000000",         {0,     0,     0,   0,    0,    0,   5000000000ull, 0, 0, stNodes,   {}}},
-        {"", "go nodes -1",                 {0,     0,     0,   0,    0,    0,   0,    0,   0,   stNodes,       {}}},
-        {"", "go mate 300",                 {0,     0,     0,   0,    0,    0,   0,    255, 0,   stMate,        {}}},
-        {"", "go infinite",                 {0,     0,     0,   0,    0,    0,   0,    0,   0,   stInfinity,    {}}},
+                                            {60000, 50000, 1000, 900,  40,    0,     0,             0,    0,     stAverageTime, {}}},
+        {"", "go movestogo 70000 wtime 1000",
+                                            {1000,  0,     0,    0,    65535, 0,     0,             0,    0,     stAverageTime, {}}},
+        {"", "go movetime -1",              {0,     0,     0,    0,    0,     0,     0,             0,    0,     stExactTime,   {}}},
+        {"", "go movetime 100",             {0,     0,     0,    0,    0,     0,     0,             0,    100,   stExactTime,   {}}},
+        {"", "go depth 65536",              {0,     0,     0,    0,    0,     255,   0,             0,    0,     stDepth,       {}}},
+        {"", "go depth -4",                 {0,     0,     0,    0,    0,     0,     0,             0,    0,     stDepth,       {}}},
+        {"", "go nodes 5000000000",         {0,     0,     0,    0,    0,     0,     5000000000ull, 0,    0,     stNodes,       {}}},
+        {"", "go nodes -1",                 {0,     0,     0,    0,    0,     0,     0,             0,    0,     stNodes,       {}}},
+        {"", "go mate 300",                 {0,     0,     0,    0,    0,     0,     0,             255,  0,     stMate,        {}}},
+        {"", "go infinite",                 {0,     0,     0,    0,    0,     0,     0,             0,    0,     stInfinity,    {}}},
         // Several limits: each is kept, the last one names the search.
-        {"", "go depth 3 movetime 100",     {0,     0,     0,   0,    0,    3,   0,    0,   100, stExactTime,   {}}},
-        {"", "go movetime 100 depth 3",     {0,     0,     0,   0,    0,    3,   0,    0,   100, stDepth,       {}}},
-        {"", "go nodes 5000 wtime 1000",    {1000,  0,     0,   0,    0,    0,   5000, 0,   0,   stAverageTime, {}}},
-        {"", "go depth 3 infinite",         {0,     0,     0,   0,    0,    3,   0,    0,   0,   stInfinity,    {}}},
-        {"", "go infinite depth 3",         {0,     0,     0,   0,    0,    3,   0,    0,   0,   stDepth,       {}}},
-        {"", "go ponder wtime 1000 btime 1000", {1000, 1000, 0,   0,    0,    0,   0,    0,   0,   stAverageTime, {}}},
+        {"", "go depth 3 movetime 100",     {0,     0,     0,    0,    0,     3,     0,             0,    100,   stExactTime,   {}}},
+        {"", "go movetime 100 depth 3",     {0,     0,     0,    0,    0,     3,     0,             0,    100,   stDepth,       {}}},
+        {"", "go nodes 5000 wtime 1000",    {1000,  0,     0,    0,    0,     0,     5000,          0,    0,     stAverageTime, {}}},
+        {"", "go depth 3 infinite",         {0,     0,     0,    0,    0,     3,     0,             0,    0,     stInfinity,    {}}},
+        {"", "go infinite depth 3",         {0,     0,     0,    0,    0,     3,     0,             0,    0,     stDepth,       {}}},
+        {"", "go ponder wtime 1000 btime 1000",
+                                            {1000,  1000,  0,    0,    0,     0,     0,             0,    0,     stAverageTime, {}}},
         // The move list ends at the next keyword; only legal moves count, each once, in order.
-        {"", "go searchmoves e2e4 wtime 1000", {1000, 0,    0,   0,    0,    0,   0,    0,   0,   stAverageTime, {"e2e4"}}},
+        {"", "go searchmoves e2e4 wtime 1000",
+                                            {1000,  0,     0,    0,    0,     0,     0,             0,    0,     stAverageTime, {"e2e4"}}},
         {"", "go searchmoves g1f3 e2e5 xyz e2e4 g1f3 b1c3 depth 2",
-                                            {0,     0,     0,   0,    0,    2,   0,    0,   0,   stDepth,       {"g1f3", "e2e4", "b1c3"}}},
-        {"", "go searchmoves e2e5 a1a1 depth 2", {0,   0,     0,   0,    0,    2,   0,    0,   0,   stDepth,       {}}},
-        {"", "go depth 2 searchmoves d2d4", {0,     0,     0,   0,    0,    2,   0,    0,   0,   stDepth,       {"d2d4"}}},
+                                            {0,     0,     0,    0,    0,     2,     0,             0,    0,     stDepth,       {"g1f3", "e2e4", "b1c3"}}},
+        {"", "go searchmoves e2e5 a1a1 depth 2",
+                                            {0,     0,     0,    0,    0,     2,     0,             0,    0,     stDepth,       {}}},
+        {"", "go depth 2 searchmoves d2d4", {0,     0,     0,    0,    0,     2,     0,             0,    0,     stDepth,       {"d2d4"}}},
         // A bare "go" clears the limits and keeps the kind, except that a perft becomes an
         // unlimited search; the move list is never inherited.
-        {"go depth 3 searchmoves e2e4", "go", {0,   0,     0,   0,    0,    0,   0,    0,   0,   stDepth,       {}}},
-        {"go perft 1", "go",                {0,     0,     0,   0,    0,    0,   0,    0,   0,   stInfinity,    {}}},
+        {"go depth 3 searchmoves e2e4", "go",
+                                            {0,     0,     0,    0,    0,     0,     0,             0,    0,     stDepth,       {}}},
+        {"go perft 1", "go",                {0,     0,     0,    0,    0,     0,     0,             0,    0,     stInfinity,    {}}},
     };
     // clang-format on
     for (const TCase& Case : Cases) {

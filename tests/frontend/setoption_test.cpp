@@ -126,14 +126,15 @@ TEST(SetOptionTest, ABooleanKeepsItsValueWhenTheTextIsNoBoolean) {
                           "setoption name UCI_Chess960 value maybe\n"
                           "setoption name UCI_Chess960 value 0\n"
                           "setoption name UCI_Chess960 value maybe"),
-        (TLines {"info string Chess960 game is set to True", "info string Chess960 game is set to True",
-            "info string Chess960 game is set to False",
+        (TLines {"info string Chess960 game is set to True",
+            "info string Chess960 game is set to True", "info string Chess960 game is set to False",
             "info string Chess960 game is set to False"}));
 }
 
 TEST(SetOptionTest, AHashTableThatCannotBeHadLeavesTheOldOne) {
     TSession Session;
-    ASSERT_EQ(Session.Run("setoption name Hash value 16"), TLines {"info string Hash Table set to 16 MB"});
+    ASSERT_EQ(Session.Run("setoption name Hash value 16"),
+        TLines {"info string Hash Table set to 16 MB"});
     const std::string Line = "setoption name Hash value 100000000";
     EXPECT_EQ(Session.Run(Line),
         TLines {"info string error processing command \"" + Line
