@@ -31,14 +31,14 @@ uint64_t NodesSearched(const std::vector<std::string>& ALines) {
     return 0;
 }
 
-class BenchTest : public ::testing::Test {
+class BenchSignatureTest : public ::testing::Test {
 protected:
     void TearDown() override { TChessBoard Reset(true); }
 };
 
 } // namespace
 
-TEST_F(BenchTest, ShortBenchGivesItsSignature) {
+TEST_F(BenchSignatureTest, ShortBenchGivesItsSignature) {
     std::vector<std::string> Lines;
     TThreadPool Pool(nullptr);
     RunBench(Pool, 16, 1, [&Lines](const std::string& ALine) { Lines.push_back(ALine); }, 7);
@@ -46,7 +46,7 @@ TEST_F(BenchTest, ShortBenchGivesItsSignature) {
     EXPECT_EQ(NodesSearched(Lines), ShortBenchSignature);
 }
 
-TEST_F(BenchTest, CommandLineBenchGivesTheSignature) {
+TEST_F(BenchSignatureTest, CommandLineBenchGivesTheSignature) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the full benchmark takes minutes in a sanitizer build";
 #endif

@@ -163,3 +163,13 @@ TEST(EngineProcessTest, AVanishedReaderDoesNotKillTheEngine) {
     ASSERT_TRUE(Run.Exited);
     EXPECT_EQ(Run.ExitCode, 0);
 }
+
+TEST(EngineProcessTest, ABenchThatCannotStartEndsWithItsErrorAndAFailureCode) {
+    TProcessResult Run = RunEngineProcess({"bench", "100000000"}, "", false, 10000);
+    ASSERT_TRUE(Run.Exited) << Run.Output;
+    EXPECT_EQ(Run.ExitCode, 1);
+    EXPECT_EQ(Run.Output,
+        "Kestrune, a chess engine written in Vantara\n"
+        "info string error processing command \"bench 100000000\": cannot allocate a hash table "
+        "of 100000000 MB\n");
+}

@@ -13,26 +13,6 @@ namespace {
 
 using TLines = std::vector<std::string>;
 
-// Runs the commands on a real engine front end; the lines written after the banner.
-struct TSession {
-    TCapturedOutput Output;
-    TUCI Engine {Output.Handle()};
-
-    // Each line of ACommands goes through the command dispatch as the loop would pass it.
-    TLines Run(const std::string& ACommands) {
-        const size_t Before = Output.Lines().size();
-        size_t Start = 0;
-        while (Start < ACommands.size()) {
-            const size_t End = ACommands.find('\n', Start);
-            Engine.HandleLine(std::string_view(ACommands).substr(Start, End - Start));
-            Start = End == std::string::npos ? ACommands.size() : End + 1;
-        }
-        TLines Lines = Output.Lines();
-        return TLines(Lines.begin() + Before, Lines.end());
-    }
-    TChessBoard& Board() { return Engine.ThreadPool().Board(); }
-};
-
 class PositionCommandTest : public ::testing::Test {
 protected:
     void TearDown() override { TChessBoard Reset(true); }
@@ -70,6 +50,49 @@ TEST_F(PositionCommandTest, Chess960FollowsTheCastlingSetup) {
     // King-takes-rook castling is read in Chess960 positions.
     Session.Run("position fen rk5r/8/8/8/8/8/8/RK5R w HAha - 0 1 moves b1a1\n");
     EXPECT_EQ(Session.Board().GetFEN(), "rk5r/8/8/8/8/8/8/2KR3R b ha - 1");
+}
+
+// Castling leaves the engine as the king's two-square step, or as king-takes-rook when the GUI
+// asked for Chess960 or the setup is a Chess960 one; either form is read. The option itself
+// stays as the GUI set it, whatever the positions.
+TEST_F(PositionCommandTest, CastlingIsWrittenInTheNotationOfTheGame) {
+    struct TCase {
+        bool Chess960;
+        std::string Position;
+        const char* Castling; // the only move "go searchmoves" allows
+        const char* Written;
+    };
+    const std::string Italian = "startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 ";
+    const std::string StandardRooks = "fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
+    const std::string Chess960Rooks = "fen rk5r/8/8/8/8/8/8/RK5R w HAha - 0 1";
+    const TCase Cases[] = {
+        {false, Italian + "e1h1 f8c5 d2d3", "e8h8", "e8g8"},
+        {false, StandardRooks, "e1c1", "e1c1"},
+        {false, StandardRooks, "e1a1", "e1c1"},
+        {false, Chess960Rooks, "b1h1", "b1h1"},
+        {false, Chess960Rooks, "b1a1", "b1a1"},
+        {true, Italian + "e1g1 f8c5 d2d3", "e8g8", "e8h8"},
+        {true, StandardRooks, "e1g1", "e1h1"},
+        {true, StandardRooks, "e1c1", "e1a1"},
+        {true, Chess960Rooks, "b1h1", "b1h1"},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE((Case.Chess960 ? "UCI_Chess960 " : "") + Case.Position);
+        TSession Session;
+        if (Case.Chess960) Session.Run("setoption name UCI_Chess960 value true");
+        EXPECT_EQ(Session.Run("position " + Case.Position), TLines {});
+        const TLines Lines
+            = Session.Search(std::string("go searchmoves ") + Case.Castling + " depth 2");
+        ASSERT_GE(Lines.size(), 2u);
+        EXPECT_EQ(BestMoveOf(Lines.back()), Case.Written);
+        // The principal variation uses the same notation.
+        const std::string& Info = Lines[Lines.size() - 2];
+        EXPECT_NE(Info.find(std::string(" pv ") + Case.Written + " "), std::string::npos) << Info;
+        // A text that is no boolean leaves the option and confirms it unchanged.
+        EXPECT_EQ(Session.Run("setoption name UCI_Chess960 value ?"),
+            TLines {std::string("info string Chess960 game is set to ")
+                + (Case.Chess960 ? "True" : "False")});
+    }
 }
 
 TEST_F(PositionCommandTest, AnIllegalMoveStopsThePositionWithAReport) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "chess/board.h"
 #include "frontend/uci.h"
 
 // Sanitizer builds run several times slower; time limits in tests scale by this factor.
@@ -138,4 +139,39 @@ public:
 
 private:
     std::FILE* fFile;
+};
+
+// The move of a "bestmove" line (without its ponder move); empty for any other line.
+inline std::string BestMoveOf(const std::string& ALine) {
+    if (ALine.rfind("bestmove ", 0) != 0) return {};
+    return ALine.substr(9, ALine.find(' ', 9) - 9);
+}
+
+// A real engine front end whose output is captured; commands go through the command dispatch as
+// the loop would pass them.
+struct TSession {
+    TCapturedOutput Output;
+    TUCI Engine {Output.Handle()};
+
+    // Handles each line of ACommands and returns the lines written meanwhile.
+    std::vector<std::string> Run(const std::string& ACommands) {
+        const size_t Before = Output.Lines().size();
+        size_t Start = 0;
+        while (Start < ACommands.size()) {
+            const size_t End = ACommands.find('\n', Start);
+            Engine.HandleLine(std::string_view(ACommands).substr(Start, End - Start));
+            Start = End == std::string::npos ? ACommands.size() : End + 1;
+        }
+        std::vector<std::string> Lines = Output.Lines();
+        return std::vector<std::string>(Lines.begin() + std::ptrdiff_t(Before), Lines.end());
+    }
+    // The same for a command that starts a search: waits for its bestmove first.
+    std::vector<std::string> Search(const std::string& ACommands) {
+        const size_t Before = Output.Lines().size();
+        Run(ACommands);
+        Engine.ThreadPool().WaitForSearch();
+        std::vector<std::string> Lines = Output.Lines();
+        return std::vector<std::string>(Lines.begin() + std::ptrdiff_t(Before), Lines.end());
+    }
+    TChessBoard& Board() { return Engine.ThreadPool().Board(); }
 };
