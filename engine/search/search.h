@@ -181,10 +181,11 @@ private:
     int32_t fpvCount = 1;
     TTimeControl fTimeControl;
     TOnGetNodesEvent fOnGetNodes;
-    // Written only by this thread; other threads read them for the node sums.
-    std::atomic<uint64_t> fNodes {0};
+    // Written only by this thread; other threads read them for the node sums. On a line of
+    // their own, away from the neighbouring thread's fields.
+    alignas(64) std::atomic<uint64_t> fNodes {0};
     std::atomic<uint64_t> fQNodes {0};
-    uint8_t fDeepestSelective = 0;
+    alignas(64) uint8_t fDeepestSelective = 0;
     std::vector<std::unique_ptr<TChessPlyData>> fPlyData;
     std::vector<TChessPV> fMoves;
     int32_t fFailHighCount = 0;

@@ -1,7 +1,8 @@
 // Fuzz target: the UCI command loop reading arbitrary bytes (as "quit" ends an engine, the next
-// input gets a new one, which has answered "uci" and "ucinewgame" once). Commands that run for a
-// long time
-// ("test", "bench", deep perft) are left out; everything else goes through unchanged.
+// input gets a new one, which has answered "uci" once and works with a 16 MB table). Commands
+// that run for a long time on the command thread ("test", "bench", deep perft, huge tables) are
+// left out; everything else goes through unchanged, searches included: they run on the search
+// threads while the next lines arrive, and whatever still runs is stopped when the input ends.
 #include <fcntl.h>
 
 #include <algorithm>
@@ -45,18 +46,22 @@ bool SameText(std::string_view A, std::string_view B) {
     return true;
 }
 
-// Whether the line could start a long run: the self-test, the benchmark or a perft beyond 3.
+constexpr int64_t MaxFuzzHashMB = 64;
+
+// Whether the line could keep the command thread busy for long: the self-test, the benchmark, a
+// perft beyond 3, a table of more than 64 MB ("uci" builds one of 256 MB).
 bool IsSlow(std::string_view ALine) {
     const TTokens Tokens = TUCI::Tokenize(TUCI::Trim(ALine));
     if (Tokens.empty()) return false;
     if (SameText(Tokens[0], "test") || SameText(Tokens[0], "bench")) return true;
-    // "uci" rebuilds a 256 MB table, "ucinewgame" clears it: run once per engine, not per input.
-    const std::string_view Line = TUCI::Trim(ALine);
-    if (SameText(Line, "uci") || SameText(Line, "ucinewgame")) return true;
+    if (SameText(TUCI::Trim(ALine), "uci")) return true;
     for (size_t i = 0; i < Tokens.size(); ++i) {
-        if (!SameText(Tokens[i], "perft") && !SameText(Tokens[i], "depth")) continue;
-        const int32_t Depth = i + 1 < Tokens.size() ? ParseInt32(Tokens[i + 1], 0) : 0;
-        if (uint16_t(Depth) % 256 > 3) return true;
+        const int64_t Value = i + 1 < Tokens.size() ? ParseInt64(Tokens[i + 1], 0) : 0;
+        if (SameText(Tokens[i], "perft") && (Value < 0 || Value > 3)) return true;
+        if (SameText(Tokens[i], "Hash") && i + 2 < Tokens.size()) {
+            const int64_t Size = ParseInt64(Tokens[i + 2], 0);
+            if (Size < 0 || Size > MaxFuzzHashMB) return true;
+        }
     }
     return false;
 }
@@ -75,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
     if (!Engine || Engine->Terminated()) {
         Engine = std::make_unique<TUCI>(Null);
         Engine->HandleLine("uci");
+        Engine->HandleLine("setoption name Hash value 16");
         Engine->HandleLine("ucinewgame");
     }
 
@@ -107,5 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
         if (Engine->Terminated()) return 0;
     }
     Engine->HandleLine(Reader.TakePending());
+    // A search still running (infinite, pondering, deep) ends with the input.
+    if (!Engine->Terminated()) Engine->ThreadPool().StopAndWait();
     return 0;
 }

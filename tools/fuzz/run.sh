@@ -18,6 +18,13 @@ while IFS= read -r FEN; do
     printf 'position fen %s moves e2e4 e7e5\ngo perft 2\ncopyfen\ncopyhash\nisready\n' "$FEN" \
         > build-fuzz/corpus/uci/seed$N
 done < tools/fuzz/nasty_fens.txt
+# Searches started, stopped, pondered and redirected while they run.
+printf 'position startpos moves e2e4\ngo depth 3\nstop\ngo ponder nodes 2000\nponderhit\ngo infinite\nisready\nstop\n' \
+    > build-fuzz/corpus/uci/search1
+printf 'setoption name Threads value 2\nsetoption name MultiPV value 3\ngo nodes 5000\nucinewgame\ngo wtime 50 btime 50\nsetoption name Hash value 2\ngo movetime 5 searchmoves e2e4 d2d4\n' \
+    > build-fuzz/corpus/uci/search2
+printf 'position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1\ngo ponder\nponderhit\nposition fen 4rkr1/4p1p1/8/8/8/8/8/5K1R w H - 0 1\nsetoption name UCI_Chess960 value true\ngo depth 2\n' \
+    > build-fuzz/corpus/uci/search3
 for B in book_small book_edge; do cp ../shared/data/$B.bin build-fuzz/corpus/book/ 2>/dev/null || true; done
 
 for T in $TARGETS; do
