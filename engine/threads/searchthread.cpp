@@ -39,7 +39,7 @@ std::string LocalTimestamp() {
         % 1000;
     std::tm Local {};
     localtime_r(&Seconds, &Local);
-    char Text[40];
+    char Text[80];
     std::snprintf(Text, sizeof(Text), "%04d-%02d-%02d %02d:%02d:%02d.%03d", Local.tm_year + 1900,
         Local.tm_mon + 1, Local.tm_mday, Local.tm_hour, Local.tm_min, Local.tm_sec,
         int(Milliseconds));
