@@ -349,7 +349,11 @@ int32_t TChessSearch::QuiesceCaptures(int ply, int alpha, int beta) {
 
 template <bool AFirstPly> int32_t TChessSearch::QuiesceT(int ply, int alpha, int beta) {
     TChessPlyData& record = *fPlyData[ply];
-    fQNodes.store(fQNodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    const uint64_t qnodes = fQNodes.load(std::memory_order_relaxed) + 1;
+    fQNodes.store(qnodes, std::memory_order_relaxed);
+    // Quiescence can take tens of thousands of nodes between two main-search checks; a stop or
+    // the clock must not wait for them.
+    if (qnodes % CheckInterval == 0) CheckAbort(ply);
     if constexpr (!AFirstPly) {
         if (fMainThread && ply > fDeepestSelective) {
             fDeepestSelective = uint8_t(ply);

@@ -169,7 +169,12 @@ void TChessSearch::WriteCrashReport(TSearchJob* AJob, const std::string& AClass,
         Report += Line;
     };
     Add(std::string(80, '='));
-    Add("[" + LocalTimestamp() + "] Kestrune v" + EngineVersion + " - Search Exception");
+    std::string Title = "[";
+    Title += LocalTimestamp();
+    Title += "] Kestrune v";
+    Title += EngineVersion;
+    Title += " - Search Exception";
+    Add(Title);
     Add("Class:       " + AClass);
     Add("Message:     " + AMessage);
     Add(std::string("Main thread: ") + (fMainThread ? "True" : "False"));
