@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "chess/board.h"
+#include "frontend/engine_process.h"
 #include "platform/platform.h"
 #include "search/engine_session.h"
 #include "search/search.h"
@@ -233,4 +234,16 @@ TEST_F(SearchThreadsTest, AFailureAfterTheAnswerAddsNoSecondAnswer) {
     EXPECT_EQ(TEngineSession::Count(Session.Output.Lines(), "bestmove"), 2u);
     EXPECT_EQ(TEngineSession::Count(Session.Since(Mark), "bestmove"), 1u);
     EXPECT_FALSE(std::filesystem::exists(Folder.Path / "missing"));
+}
+
+TEST_F(SearchThreadsTest, QuitDuringATwoThreadSearchEndsTheProcessAtOnce) {
+    TEngineProcess Engine(KESTRUNE_BINARY);
+    Engine.Send("setoption name Threads value 2");
+    Engine.ReadUntil("info string Number of threads set to");
+    Engine.Send("go infinite");
+    Engine.ReadUntil("info depth");
+    const auto Start = TClock::now();
+    Engine.Send("quit");
+    EXPECT_EQ(Engine.Finish(1000 * TestSlowdown), 0);
+    EXPECT_LT(MillisecondsSince(Start), 1000 * TestSlowdown);
 }
