@@ -24,7 +24,6 @@ TBitboard RookMask[64];
 TBitboard BishopMask[64];
 TBitboard RookAttacks[64][4096];
 TBitboard BishopAttacks[64][512];
-uint8_t LateMovePruningCount[2][9];
 
 namespace {
 
@@ -216,14 +215,6 @@ void InitSliderTable(
     }
 }
 
-void InitLateMovePruning() {
-    for (int Depth = 0; Depth <= 8; ++Depth) {
-        // Nearest integer, halves to the even neighbour (the default rounding mode).
-        LateMovePruningCount[0][Depth] = uint8_t(std::nearbyint(0.5 * Depth * Depth + 1.5));
-        LateMovePruningCount[1][Depth] = uint8_t(std::nearbyint(double(Depth * Depth) + 3.0));
-    }
-}
-
 } // namespace
 
 void InitAttackTables() {
@@ -232,5 +223,4 @@ void InitAttackTables() {
     InitPawnTables();
     InitSliderTable(RookMask, RookAttacks, RookSteps);
     InitSliderTable(BishopMask, BishopAttacks, BishopSteps);
-    InitLateMovePruning();
 }

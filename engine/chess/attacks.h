@@ -57,9 +57,6 @@ extern TBitboard BishopMask[64];
 extern TBitboard RookAttacks[64][4096];
 extern TBitboard BishopAttacks[64][512];
 
-// Move counts of late-move pruning, [improving 0..1][depth 0..8].
-extern uint8_t LateMovePruningCount[2][9];
-
 // The one way to get slider attacks for an occupancy.
 [[nodiscard]] inline TBitboard RookAttacksOf(int ASquare, TBitboard AOccupied) noexcept {
     return RookAttacks[ASquare][Pext(AOccupied, RookMask[ASquare])];

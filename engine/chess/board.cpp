@@ -7,7 +7,7 @@
 
 #include "chess/attacks.h"
 #include "chess/bits.h"
-#include "chess/clipboard.h"
+#include "platform/clipboard.h"
 #include "chess/eval.h"
 #include "chess/keys.h"
 #include "chess/movetable.h"

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "chess/clipboard.h"
+#include "platform/clipboard.h"
 #include "chess/movetable.h"
 
 uint16_t TMoveList::GetBestMove() noexcept {

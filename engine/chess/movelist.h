@@ -42,6 +42,6 @@ public:
     // The list as text: from, to and promotion letter of every move, each followed by a
     // carriage return, all lower case (the null move reads a1a1).
     [[nodiscard]] std::string AsText() const;
-    // Places AsText() on the clipboard (see chess/clipboard.h).
+    // Places AsText() on the clipboard (see platform/clipboard.h).
     void CopyToClipboard() const;
 };

@@ -1,7 +1,7 @@
 #include "chess/tables.h"
 
 #include "chess/attacks.h"
-#include "chess/cpucheck.h"
+#include "platform/cpucheck.h"
 #include "chess/keys.h"
 #include "chess/movetable.h"
 

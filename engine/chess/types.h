@@ -2,9 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <vector>
 
 // A square is rank * 8 + file: a1 = 0, h1 = 7, a8 = 56, h8 = 63.
 using TSquare = uint8_t;
@@ -154,22 +152,6 @@ constexpr int BlackMoveTypeOffset = 18;
 static_assert(mtBlackPawnMove == mtWhitePawnMove + BlackMoveTypeOffset);
 static_assert(mtBlackCastleQueenside == mtWhiteCastleQueenside + BlackMoveTypeOffset);
 
-// Moves given with "go searchmoves"; empty means every legal move.
-using TSearchMoveList = std::vector<uint16_t>;
-
-enum TSearchState : uint8_t {
-    ssIdle = 0,
-    ssSearching = 1,
-    ssPondering = 2,
-};
-
-enum TNodeType : uint8_t {
-    ntNone = 0,
-    ntPV = 1,
-    ntCut = 2,
-    ntAll = 3,
-};
-
 // What making a move destroys, so that it can be taken back exactly.
 class TUnmakeMove {
 public:
@@ -191,7 +173,3 @@ constexpr int MaxGameStage = 24;
 // Exchange values by piece code (the evaluation does not use them).
 inline constexpr int16_t PieceValue[16]
     = {0, 100, 300, 300, 500, 900, 2000, 0, 0, 100, 300, 300, 500, 900, 2000, 0};
-
-// Writes one line of engine output (the text without its line end); shared by everything that
-// reports to the GUI so that all output goes through the front end's single write routine.
-using TOnSendCommand = std::function<void(const std::string& ALine)>;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "chess/types.h"
+#include "search/searchtypes.h"
 
 class TThreadPool;
 

@@ -4,8 +4,15 @@
 #include <cstring>
 
 TReductionArray LateMoveReductions[4][256];
+uint8_t LateMovePruningCount[2][9];
 
 void InitLateMoveReductions() {
+    for (int Depth = 0; Depth <= 8; ++Depth) {
+        // Nearest integer, halves to the even neighbour (the default rounding mode).
+        LateMovePruningCount[0][Depth] = uint8_t(std::nearbyint(0.5 * Depth * Depth + 1.5));
+        LateMovePruningCount[1][Depth] = uint8_t(std::nearbyint(double(Depth * Depth) + 3.0));
+    }
+
     std::memset(LateMoveReductions, 0, sizeof(LateMoveReductions));
     // PV nodes reduce least and cut nodes most.
     struct TPlane {

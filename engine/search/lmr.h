@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "chess/types.h"
+#include "search/searchtypes.h"
 
 // One row of a plane, indexed by the number of moves played at the node.
 using TReductionArray = uint8_t[256];
@@ -11,7 +12,11 @@ using TReductionArray = uint8_t[256];
 // [node type][remaining depth][moves played]; the ntNone plane, row 0 and column 0 stay zero.
 extern TReductionArray LateMoveReductions[4][256];
 
-// Fills the table; called once at start-up beside InitChessTables.
+// Quiet moves a node of depth 0..8 searches before late-move pruning sets in,
+// [improving 0..1][depth].
+extern uint8_t LateMovePruningCount[2][9];
+
+// Fills both tables; called once at start-up beside InitChessTables.
 void InitLateMoveReductions();
 
 [[nodiscard]] inline int32_t LateMoveReduction(

@@ -5,6 +5,7 @@
 
 #include "chess/movelist.h"
 #include "chess/types.h"
+#include "search/searchtypes.h"
 
 class TChessBoard;
 class TChessHistory;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "chess/attacks.h"
+#include "search/lmr.h"
 #include "chess/movetable.h"
 #include "platform/stacktrace.h"
 #include "search/hashtable.h"

@@ -17,6 +17,7 @@
 #include "chess/types.h"
 #include "search/plydata.h"
 #include "search/pv.h"
+#include "search/searchtypes.h"
 #include "search/timecontrol.h"
 #include "threads/events.h"
 #include "threads/lockfreequeue.h"

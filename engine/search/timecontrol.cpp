@@ -41,6 +41,11 @@ constexpr double TargetMargin = 1.5;
 constexpr int StabilityWindow = 6;
 constexpr int StableScoreSwing = 25;
 constexpr int MaxIterationDepth = 255;
+// The branching factor is guessed as the depth-th root of the nodes, which the first iterations
+// overstate wildly (at depth 1 it is the whole node count, and a search that took a millisecond
+// would end there with the clock nearly full): the projection ends no search before this depth.
+// The panic time still bounds every move.
+constexpr int MinProjectedDepth = 4;
 
 template <typename T> [[nodiscard]] T Clamped(int64_t AValue) noexcept {
     if (AValue < 0) return 0;
@@ -233,6 +238,7 @@ bool TTimeControl::ShouldExit(uint16_t ADepth, int32_t AScore, uint16_t ABestMov
         f = f * (stableScore ? StableScoreFactor : UnstableScoreFactor) / FactorScale;
 
         f = std::clamp(f, MinFactor, MaxFactor);
+        if (ADepth < MinProjectedDepth) return false;
         // Projects the next iteration's cost by the effective branching factor so far.
         const double ebf = ADepth > 0 ? std::pow(double(ANodes), 1.0 / double(ADepth)) : 1.0;
         return double(Elapsed()) * ebf >= double(fTargetTime) * TargetMargin * f;

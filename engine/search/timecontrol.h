@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "chess/types.h"
+#include "search/searchtypes.h"
 
 class TChessBoard;
 class THashTable;

@@ -6,6 +6,7 @@
 
 #include "chess/board.h"
 #include "chess/types.h"
+#include "search/searchtypes.h"
 #include "search/timecontrol.h"
 
 class TSearchJob {

@@ -20,6 +20,7 @@
 #include "chess/types.h"
 #include "search/hashtable.h"
 #include "search/search.h"
+#include "search/searchtypes.h"
 #include "search/timecontrol.h"
 #include "threads/events.h"
 

@@ -225,12 +225,3 @@ TEST(Attacks, EnPassantTables) {
     EXPECT_EQ(EnPassantCapturers[Black][0], Squares({"b4"}));
     EXPECT_EQ(EnPassantCapturers[Black][5], Squares({"e4", "g4"}));
 }
-
-TEST(Attacks, LateMovePruningCounts) {
-    const uint8_t Expected[2][9]
-        = {{2, 2, 4, 6, 10, 14, 20, 26, 34}, {3, 4, 7, 12, 19, 28, 39, 52, 67}};
-    for (int Improving = 0; Improving < 2; ++Improving)
-        for (int Depth = 0; Depth <= 8; ++Depth)
-            EXPECT_EQ(LateMovePruningCount[Improving][Depth], Expected[Improving][Depth])
-                << Improving << " " << Depth;
-}

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "chess/clipboard.h"
+#include "platform/clipboard.h"
 #include "chess/movelist.h"
 #include "chess/movetable.h"
 

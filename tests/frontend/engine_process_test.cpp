@@ -130,7 +130,7 @@ const std::string UciReply = "Kestrune, a chess engine written in Vantara\n"
 
 TEST(EngineProcessTest, AnswersUciAndIsReadyThenQuits) {
     // The GUI keeps the pipe open: only "quit" may end the engine here.
-    TProcessResult Run = RunEngineProcess({}, "uci\r\nisready\nquit\n", true, 5000);
+    TProcessResult Run = RunEngineProcess({}, "uci\r\nisready\nquit\n", true, 5000 * TestSlowdown);
     ASSERT_TRUE(Run.Exited) << Run.Output;
     EXPECT_EQ(Run.ExitCode, 0);
     EXPECT_EQ(Run.Output, UciReply + "readyok\n");
@@ -148,8 +148,8 @@ TEST(EngineProcessTest, EndOfInputEndsTheEnginePromptly) {
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.Input);
-        TProcessResult Run = RunEngineProcess({}, Case.Input, false, 5000);
-        ASSERT_TRUE(Run.Exited) << "still running after 5 s: the loop does not see the end";
+        TProcessResult Run = RunEngineProcess({}, Case.Input, false, 5000 * TestSlowdown);
+        ASSERT_TRUE(Run.Exited) << "still running: the loop does not see the end";
         EXPECT_EQ(Run.ExitCode, 0);
         EXPECT_LT(Run.Milliseconds, 1000 * TestSlowdown);
         EXPECT_EQ(Run.Output, Case.Output);

@@ -15,8 +15,11 @@
 #include "chess/board.h"
 #include "frontend/uci.h"
 
-// Sanitizer builds run several times slower; time limits in tests scale by this factor.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// Sanitizer builds run several times slower (ThreadSanitizer most); time limits in tests scale
+// by this factor.
+#if defined(__SANITIZE_THREAD__)
+constexpr int TestSlowdown = 10;
+#elif defined(__SANITIZE_ADDRESS__)
 constexpr int TestSlowdown = 5;
 #else
 constexpr int TestSlowdown = 1;

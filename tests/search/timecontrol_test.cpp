@@ -230,8 +230,8 @@ TEST_F(TimeControlTest, IterationAllowanceFactors) {
         double Factor;
     };
     const TCase cases[] = {
-        // First iteration: a new best move (x1.3) and no score history (x1.3).
-        {"first iteration", 20, 0, 1.69},
+        // An early iteration: a new best move (x1.3) and no score history (x1.3).
+        {"early iteration", 20, 0, 1.69},
         {"single root move", 1, 0, 0.15 * 1.69},
         {"one fail", 1, 1, 0.15 * 1.69 * 1.2},
         {"many fails", 1, 3, 0.15 * 1.69 * 1.4},
@@ -243,10 +243,10 @@ TEST_F(TimeControlTest, IterationAllowanceFactors) {
         fControl.StartSearch(0, c.MoveCount);
         const int64_t firing = FiringTime(c.Factor);
         SetElapsed(firing - 1);
-        EXPECT_FALSE(IterationDone(1, 20, nf3, c.Fails)) << c.Name;
+        EXPECT_FALSE(IterationDone(4, 20, nf3, c.Fails)) << c.Name;
         SetElapsed(firing);
-        EXPECT_TRUE(IterationDone(1, 20, nf3, c.Fails)) << c.Name;
-        EXPECT_FALSE(IterationDone(1, 20, nf3, c.Fails, 1, ssPondering)) << c.Name;
+        EXPECT_TRUE(IterationDone(4, 20, nf3, c.Fails)) << c.Name;
+        EXPECT_FALSE(IterationDone(4, 20, nf3, c.Fails, 1, ssPondering)) << c.Name;
     }
 
     // Seven iterations with the same move and scores within 25: stable move (x0.7) and stable
@@ -273,12 +273,20 @@ TEST_F(TimeControlTest, IterationAllowanceFactors) {
         EXPECT_TRUE(IterationDone(7, s.LastScore, s.LastMove)) << s.Name;
     }
 
-    // The branching factor projects the next iteration: 10^6 nodes at depth 2 is 1000 per ply.
+    // The branching factor projects the next iteration: 10^12 nodes at depth 4 is 1000 per ply.
     fControl.StartSearch(0, 20);
     SetElapsed(6);
-    EXPECT_FALSE(IterationDone(2, 0, d4, 0, 1000000)); // 6000 < 2390 * 1.5 * 1.69 = 6058.6
+    EXPECT_FALSE(IterationDone(4, 0, d4, 0, 1000000000000)); // 6000 < 2390 * 1.5 * 1.69 = 6058.6
     SetElapsed(7);
-    EXPECT_TRUE(IterationDone(2, 0, d4, 0, 1000000));
+    EXPECT_TRUE(IterationDone(4, 0, d4, 0, 1000000000000));
+
+    // The first iterations are never ended by the projection: a depth-1 search of a few thousand
+    // nodes that took a millisecond would otherwise project far beyond any target.
+    for (uint16_t depth = 1; depth < 4; ++depth) {
+        fControl.StartSearch(0, 20);
+        SetElapsed(50);
+        EXPECT_FALSE(IterationDone(depth, 0, d4, 0, 100000)) << depth;
+    }
 }
 
 TEST_F(TimeControlTest, HashMoveAndRecaptureShortenTheAllowance) {
@@ -305,9 +313,9 @@ TEST_F(TimeControlTest, HashMoveAndRecaptureShortenTheAllowance) {
         ASSERT_EQ(fControl.GetHashMove(), exd5);
         const int64_t firing = FiringTime(c.Factor);
         SetElapsed(firing - 1);
-        EXPECT_FALSE(IterationDone(1, 0, c.Best)) << c.Name;
+        EXPECT_FALSE(IterationDone(4, 0, c.Best)) << c.Name;
         SetElapsed(firing);
-        EXPECT_TRUE(IterationDone(1, 0, c.Best)) << c.Name;
+        EXPECT_TRUE(IterationDone(4, 0, c.Best)) << c.Name;
     }
 }
 

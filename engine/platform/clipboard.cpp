@@ -1,4 +1,4 @@
-#include "chess/clipboard.h"
+#include "platform/clipboard.h"
 
 #include <mutex>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <sys/wait.h>
 
-#include "chess/cpucheck.h"
+#include "platform/cpucheck.h"
 
 TEST(ProcessorCheck, RefusesOnlyWhatTheBuildNeeds) {
     EXPECT_EQ(MissingProcessorFeatures(true, true), nullptr);

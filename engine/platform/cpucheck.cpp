@@ -1,5 +1,5 @@
 // Compiled without BMI2/POPCNT code generation: this file must run on any x86-64 processor.
-#include "chess/cpucheck.h"
+#include "platform/cpucheck.h"
 
 #include <cstring>
 #include <unistd.h>
