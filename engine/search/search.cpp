@@ -37,8 +37,8 @@ constexpr uint64_t CheckInterval = 4096;
 constexpr int64_t StatisticsInterval = 1000;
 
 [[nodiscard]] bool IsQuiet(uint16_t AMove) noexcept {
-    const TMoveRecord& record = MoveTable[AMove];
-    return record.Captured == 0 && record.PromotedTo == 0;
+    const TMoveRecord& Record = MoveTable[AMove];
+    return Record.Captured == 0 && Record.PromotedTo == 0;
 }
 
 [[nodiscard]] bool IsMateScore(int32_t AScore) noexcept {
@@ -57,9 +57,9 @@ std::string TChessSearch::FormatScore(int32_t AScore) {
 }
 
 bool TChessSearch::IsRecapture(uint16_t AMove1, uint16_t AMove2) noexcept {
-    const TMoveRecord& first = MoveTable[AMove1];
-    const TMoveRecord& second = MoveTable[AMove2];
-    return first.Captured != 0 && second.Captured != 0 && first.ToSquare == second.ToSquare;
+    const TMoveRecord& First = MoveTable[AMove1];
+    const TMoveRecord& Second = MoveTable[AMove2];
+    return First.Captured != 0 && Second.Captured != 0 && First.ToSquare == Second.ToSquare;
 }
 
 void TChessSearch::ClearKillers() noexcept {
@@ -72,8 +72,8 @@ void TChessSearch::Copy(const TChessSearch& ASearch) {
 }
 
 void TChessSearch::PonderHit() noexcept {
-    uint8_t expected = ssPondering;
-    fState.compare_exchange_strong(expected, ssSearching);
+    uint8_t Expected = ssPondering;
+    fState.compare_exchange_strong(Expected, ssSearching);
 }
 
 void TChessSearch::MakeMove(TChessPlyData& ARecord, uint16_t AMove, bool APrefetch) noexcept {
@@ -86,13 +86,13 @@ bool TChessSearch::IsPushOrCheck(uint16_t AMove) const noexcept {
     return fBoard->IsPassedPawnMove(AMove) || fBoard->GivesCheck(AMove);
 }
 
-void TChessSearch::CheckAbort(int ply) {
+void TChessSearch::CheckAbort(int APly) {
     fAbortSearch = fLocalGeneration != fPool->Generation();
     if (fMainThread && fTimeControl.ShouldExit(SearchState())) {
         fAbortSearch = true;
         StopOwnSearch();
     }
-    if (!fAbortSearch) PeriodicStatistics(ply);
+    if (!fAbortSearch) PeriodicStatistics(APly);
     if (fFailureHook.load(std::memory_order_relaxed) == sfInSearch) {
         fFailureHook.store(sfNone, std::memory_order_relaxed);
         throw EEngineError("search failure raised by a test");
@@ -103,330 +103,326 @@ void TChessSearch::CheckAbort(int ply) {
 // Alpha-beta
 
 int32_t TChessSearch::AlphaBeta(
-    int ply, int depth, int alpha, int beta, uint16_t AMove, uint16_t APreviousMove, uint16_t ASkipMove) {
-    if (depth <= 0) return Quiesce(ply, alpha, beta);
-    TChessPlyData& record = *fPlyData[ply];
-    if (ply >= LastPly) {
+    int APly, int ADepth, int AAlpha, int ABeta, uint16_t AMove, uint16_t APreviousMove, uint16_t ASkipMove) {
+    if (ADepth <= 0) return Quiesce(APly, AAlpha, ABeta);
+    TChessPlyData& Record = *fPlyData[APly];
+    if (APly >= LastPly) {
         // No record beyond the last one: extensions can outrun the depth, so the ply is capped.
-        record.pvLength = uint8_t(ply);
+        Record.pvLength = uint8_t(APly);
         return fBoard->Evaluation();
     }
 
-    const uint64_t nodes = fNodes.load(std::memory_order_relaxed) + 1;
-    fNodes.store(nodes, std::memory_order_relaxed);
-    if (nodes % CheckInterval == 0) CheckAbort(ply);
+    const uint64_t Nodes = fNodes.load(std::memory_order_relaxed) + 1;
+    fNodes.store(Nodes, std::memory_order_relaxed);
+    if (Nodes % CheckInterval == 0) CheckAbort(APly);
 
-    record.pvLength = uint8_t(ply);
+    Record.pvLength = uint8_t(APly);
     if (fBoard->IsRepetitionDraw()) return 0;
 
-    const bool inCheck = fBoard->InCheck() != 0;
-    if (alpha >= MateScore - ply) return alpha;
-    if (beta <= ply - MateScore) return beta;
-    if (!inCheck && beta <= ply - MateScore + 2) return beta;
+    const bool InCheck = fBoard->InCheck() != 0;
+    if (AAlpha >= MateScore - APly) return AAlpha;
+    if (ABeta <= APly - MateScore) return ABeta;
+    if (!InCheck && ABeta <= APly - MateScore + 2) return ABeta;
 
-    record.StaticScore = int16_t(fBoard->Evaluation());
-    const bool improving = ply < 2 || record.StaticScore >= fPlyData[ply - 2]->StaticScore;
-    const bool nullWindow = beta - alpha == 1;
+    Record.StaticScore = int16_t(fBoard->Evaluation());
+    const bool Improving = APly < 2 || Record.StaticScore >= fPlyData[APly - 2]->StaticScore;
+    const bool NullWindow = ABeta - AAlpha == 1;
 
-    if (depth <= ReverseFutilityDepth && !inCheck && nullWindow && ASkipMove == 0
-        && std::abs(beta) < MateBound
-        && record.StaticScore
-                - depth * (improving ? ReverseFutilityImproving : ReverseFutilityNotImproving)
-            >= beta)
-        return beta;
+    if (ADepth <= ReverseFutilityDepth && !InCheck && NullWindow && ASkipMove == 0
+        && std::abs(ABeta) < MateBound
+        && Record.StaticScore
+                - ADepth * (Improving ? ReverseFutilityImproving : ReverseFutilityNotImproving)
+            >= ABeta)
+        return ABeta;
 
-    TNodeType nodeType = !nullWindow ? ntPV : (record.StaticScore > beta ? ntCut : ntAll);
+    TNodeType NodeType = !NullWindow ? ntPV : (Record.StaticScore > ABeta ? ntCut : ntAll);
 
-    const uint64_t key = fBoard->Hash();
-    int32_t ttScore = 0;
-    uint8_t ttDepth = 0;
-    uint8_t ttFlags = 0;
-    bool hashCut = false;
-    if (fHashTable->Probe(key, ply, ttScore, record.HashMove, ttDepth, ttFlags)) {
-        if (nodeType != ntPV) {
+    const uint64_t Key = fBoard->Hash();
+    int32_t TTScore = 0;
+    uint8_t TTDepth = 0;
+    uint8_t TTFlags = 0;
+    bool HashCut = false;
+    if (fHashTable->Probe(Key, APly, TTScore, Record.HashMove, TTDepth, TTFlags)) {
+        if (NodeType != ntPV) {
             if (ASkipMove != 0) {
-                if (ttFlags != hfUpper && ttScore >= beta)
-                    nodeType = ntCut;
-                else if (ttFlags != hfLower && ttScore <= alpha)
-                    nodeType = ntAll;
-            } else if (ttDepth >= depth) {
-                if ((ttFlags == hfUpper && ttScore <= alpha) || (ttFlags == hfLower && ttScore >= beta)
-                    || ttFlags == hfExact)
-                    return ttScore;
+                if (TTFlags != hfUpper && TTScore >= ABeta)
+                    NodeType = ntCut;
+                else if (TTFlags != hfLower && TTScore <= AAlpha)
+                    NodeType = ntAll;
+            } else if (TTDepth >= ADepth) {
+                if ((TTFlags == hfUpper && TTScore <= AAlpha) || (TTFlags == hfLower && TTScore >= ABeta)
+                    || TTFlags == hfExact)
+                    return TTScore;
             } else {
-                if (ttScore >= MateBound && ttFlags != hfUpper && ttScore >= beta) return ttScore;
-                if (ttScore <= -MateBound && ttFlags != hfLower && ttScore <= alpha) return ttScore;
+                if (TTScore >= MateBound && TTFlags != hfUpper && TTScore >= ABeta) return TTScore;
+                if (TTScore <= -MateBound && TTFlags != hfLower && TTScore <= AAlpha) return TTScore;
             }
         }
-        hashCut = ttScore >= beta && ttFlags != hfUpper && record.HashMove != 0 && ASkipMove == 0;
+        HashCut = TTScore >= ABeta && TTFlags != hfUpper && Record.HashMove != 0 && ASkipMove == 0;
     }
 
-    const int alphaOrig = alpha;
-    int bestScore = -MateScore;
-    int moveCount = 0;
-    if (record.Next != nullptr) record.Next->ClearKillers();
-    record.SkipMove = ASkipMove;
+    const int AlphaOrig = AAlpha;
+    int BestScore = -MateScore;
+    int MoveCount = 0;
+    // A move that did not cut off may still be the best so far and raise alpha.
+    const auto NoteScore = [&](int AScore) {
+        if (AScore <= BestScore) return;
+        BestScore = AScore;
+        if (AScore <= AAlpha) return;
+        AAlpha = AScore;
+        if (!Aborted()) Record.UpdatePV();
+    };
+    if (Record.Next != nullptr) Record.Next->ClearKillers();
+    Record.SkipMove = ASkipMove;
 
-    if (inCheck) {
-        if (depth >= CheckReductionDepth && nodeType != ntAll && record.HashMove == 0) depth -= 1;
-        int bound = beta;
-        record.GenerateMoveState = gmsCheckHashMove;
-        for (uint16_t move = record.GetNextMove(); move != 0 && !Aborted();
-             move = record.GetNextMove()) {
-            MakeMove(record, move, true);
-            ++moveCount;
-            const int R = fBoard->InCheck() != 0 && fBoard->SEE_PostMove(move, 0) ? 0 : 1;
-            record.Reduction = int8_t(R);
-            int score = -AlphaBeta(ply + 1, depth - R, -bound, -alpha, move, AMove, 0);
-            if (nodeType == ntPV && score > alpha && bound == alpha + 1 && !Aborted())
-                score = -AlphaBeta(ply + 1, depth - R, -beta, -alpha, move, AMove, 0);
-            fBoard->UnMakeMove(record.UnmakeMove);
-            if (score >= beta) {
-                if (IsQuiet(move)) {
-                    const TMoveRecord& moved = MoveTable[move];
-                    fHistory->UpdateInCheck(moved.Piece, moved.ToSquare, depth, record.movesPlayed);
-                    record.UpdateCheckKiller(move);
+    if (InCheck) {
+        if (ADepth >= CheckReductionDepth && NodeType != ntAll && Record.HashMove == 0) ADepth -= 1;
+        int Bound = ABeta;
+        Record.GenerateMoveState = gmsCheckHashMove;
+        for (uint16_t Move = Record.GetNextMove(); Move != 0 && !Aborted();
+             Move = Record.GetNextMove()) {
+            MakeMove(Record, Move, true);
+            ++MoveCount;
+            const int R = fBoard->InCheck() != 0 && fBoard->SEE_PostMove(Move, 0) ? 0 : 1;
+            Record.Reduction = int8_t(R);
+            int Score = -AlphaBeta(APly + 1, ADepth - R, -Bound, -AAlpha, Move, AMove, 0);
+            if (NodeType == ntPV && Score > AAlpha && Bound == AAlpha + 1 && !Aborted())
+                Score = -AlphaBeta(APly + 1, ADepth - R, -ABeta, -AAlpha, Move, AMove, 0);
+            fBoard->UnMakeMove(Record.UnmakeMove);
+            if (Score >= ABeta) {
+                if (IsQuiet(Move)) {
+                    const TMoveRecord& Moved = MoveTable[Move];
+                    fHistory->UpdateInCheck(Moved.Piece, Moved.ToSquare, ADepth, Record.movesPlayed);
+                    Record.UpdateCheckKiller(Move);
                 }
-                if (!Aborted()) fHashTable->Store(key, ply, score, move, depth, hfLower, uint32_t(fIndex));
-                return score;
+                if (!Aborted()) fHashTable->Store(Key, APly, Score, Move, ADepth, hfLower, uint32_t(fIndex));
+                return Score;
             }
-            if (score > bestScore) {
-                bestScore = score;
-                if (score > alpha) {
-                    alpha = score;
-                    if (!Aborted()) record.UpdatePV();
-                }
-            }
-            bound = alpha + 1;
+            NoteScore(Score);
+            Bound = AAlpha + 1;
         }
-        if (moveCount == 0) return ply - MateScore;
+        if (MoveCount == 0) return APly - MateScore;
     } else {
-        bool mateThreat = false;
+        bool MateThreat = false;
         if (ASkipMove == 0 && fBoard->HasNonePawnMaterial(fBoard->SideToMove()) && AMove != NullMove) {
-            fBoard->MakeNullMove(record.UnmakeMove);
-            record.MovePlayed = NullMove;
-            const int R = record.StaticScore < beta ? 4 : 3;
-            record.Reduction = int8_t(R + 1);
-            const int score
-                = -AlphaBeta(ply + 1, depth - R - 1, -beta, -beta + 1, NullMove, AMove, 0);
-            fBoard->UnMakeNullMove(record.UnmakeMove);
-            if (score >= beta) {
-                if (depth < NullMoveVerifyDepth) return score;
-                const int verified
-                    = AlphaBeta(ply, depth - R - 3, alpha, beta, AMove, APreviousMove, NullMove);
-                if (verified >= beta) return verified;
-            } else if (score <= -MateBound) {
+            fBoard->MakeNullMove(Record.UnmakeMove);
+            Record.MovePlayed = NullMove;
+            const int R = Record.StaticScore < ABeta ? 4 : 3;
+            Record.Reduction = int8_t(R + 1);
+            const int Score
+                = -AlphaBeta(APly + 1, ADepth - R - 1, -ABeta, -ABeta + 1, NullMove, AMove, 0);
+            fBoard->UnMakeNullMove(Record.UnmakeMove);
+            if (Score >= ABeta) {
+                if (ADepth < NullMoveVerifyDepth) return Score;
+                const int Verified
+                    = AlphaBeta(APly, ADepth - R - 3, AAlpha, ABeta, AMove, APreviousMove, NullMove);
+                if (Verified >= ABeta) return Verified;
+            } else if (Score <= -MateBound) {
                 // Passing loses to a mate. A reduced parent learns it at once and searches the
                 // move that led here again at full depth.
-                if (fPlyData[ply - 1]->Reduction > 1) return alpha;
-                mateThreat = true;
+                if (fPlyData[APly - 1]->Reduction > 1) return AAlpha;
+                MateThreat = true;
             }
         }
 
-        if ((depth == 2 || depth == 3) && nodeType != ntPV && std::abs(alpha) < MateBound
-            && !mateThreat
-            && record.StaticScore + RazorMargin[depth] + (improving ? ImprovingBonus : 0) < alpha) {
-            const int score = Quiesce(ply, alpha, beta);
-            if (score < alpha) return score;
+        if ((ADepth == 2 || ADepth == 3) && NodeType != ntPV && std::abs(AAlpha) < MateBound
+            && !MateThreat
+            && Record.StaticScore + RazorMargin[ADepth] + (Improving ? ImprovingBonus : 0) < AAlpha) {
+            const int Score = Quiesce(APly, AAlpha, ABeta);
+            if (Score < AAlpha) return Score;
         }
 
-        const uint16_t hashMove = record.HashMove;
-        bool singular = false;
-        if (record.HashMove == 0) {
-            if (depth >= SingularDepth && nodeType != ntAll) depth -= 1;
-        } else if (ASkipMove == 0 && depth >= SingularDepth && ttDepth >= depth - 3
-            && ttFlags != hfUpper && ttScore > -MateBound) {
-            const int singularBeta = ttScore - 2 * depth;
-            const int score = AlphaBeta(ply, (depth - 1) / 2, singularBeta - 1, singularBeta, AMove,
-                APreviousMove, record.HashMove);
-            if (score < singularBeta)
-                singular = true;
-            else if (singularBeta >= beta && !mateThreat)
-                return beta;
-            record.SkipMove = ASkipMove;
+        const uint16_t EnteredHashMove = Record.HashMove;
+        bool Singular = false;
+        if (Record.HashMove == 0) {
+            if (ADepth >= SingularDepth && NodeType != ntAll) ADepth -= 1;
+        } else if (ASkipMove == 0 && ADepth >= SingularDepth && TTDepth >= ADepth - 3
+            && TTFlags != hfUpper && TTScore > -MateBound) {
+            const int SingularBeta = TTScore - 2 * ADepth;
+            const int Score = AlphaBeta(APly, (ADepth - 1) / 2, SingularBeta - 1, SingularBeta, AMove,
+                APreviousMove, Record.HashMove);
+            if (Score < SingularBeta)
+                Singular = true;
+            else if (SingularBeta >= ABeta && !MateThreat)
+                return ABeta;
+            Record.SkipMove = ASkipMove;
         }
 
-        const int margin = improving ? ImprovingBonus : 0;
-        const bool futile = nodeType != ntPV && depth <= FutilityDepth && std::abs(alpha) < MateBound
-            && record.StaticScore + FutilityMargin[depth] + margin < alpha;
-        const bool lateMovePruning = nodeType != ntPV && depth <= LateMovePruningDepth
-            && std::abs(alpha) < MateBound && ASkipMove == 0;
-        const int lateMoveLimit
-            = lateMovePruning ? LateMovePruningCount[improving ? 1 : 0][depth] : 0;
+        const int Margin = Improving ? ImprovingBonus : 0;
+        const bool Futile = NodeType != ntPV && ADepth <= FutilityDepth && std::abs(AAlpha) < MateBound
+            && Record.StaticScore + FutilityMargin[ADepth] + Margin < AAlpha;
+        const bool LateMovePruning = NodeType != ntPV && ADepth <= LateMovePruningDepth
+            && std::abs(AAlpha) < MateBound && ASkipMove == 0;
+        const int LateMoveLimit
+            = LateMovePruning ? LateMovePruningCount[Improving ? 1 : 0][ADepth] : 0;
 
-        record.GenerateMoveState = gmsHashMove;
-        record.CounterMove = fHistory->CounterMove[TChessHistory::PieceSquare(AMove)];
-        int bound = beta;
-        for (uint16_t move = record.GetNextMove(); move != 0 && !Aborted();
-             move = record.GetNextMove()) {
-            if (lateMovePruning && moveCount >= lateMoveLimit
-                && record.GenerateMoveState == gmsQuietMoves && MoveTable[move].PromotedTo == 0
-                && bestScore > -MateBound && !mateThreat && !IsPushOrCheck(move)) {
-                ++moveCount;
+        Record.GenerateMoveState = gmsHashMove;
+        Record.CounterMove = fHistory->CounterMove[TChessHistory::PieceSquare(AMove)];
+        int Bound = ABeta;
+        for (uint16_t Move = Record.GetNextMove(); Move != 0 && !Aborted();
+             Move = Record.GetNextMove()) {
+            if (LateMovePruning && MoveCount >= LateMoveLimit
+                && Record.GenerateMoveState == gmsQuietMoves && MoveTable[Move].PromotedTo == 0
+                && BestScore > -MateBound && !MateThreat && !IsPushOrCheck(Move)) {
+                ++MoveCount;
                 continue;
             }
-            if (futile && moveCount > 0 && IsQuiet(move) && !mateThreat && !IsPushOrCheck(move)) {
-                ++moveCount;
+            if (Futile && MoveCount > 0 && IsQuiet(Move) && !MateThreat && !IsPushOrCheck(Move)) {
+                ++MoveCount;
                 continue;
             }
-            MakeMove(record, move, true);
-            ++moveCount;
-            const bool givesCheck = fBoard->InCheck() != 0;
-            int R = record.GetReduction(
-                nodeType, move, uint8_t(moveCount), uint8_t(depth), givesCheck);
-            if (moveCount == 1) {
-                if (singular && move == hashMove && R >= 1)
+            MakeMove(Record, Move, true);
+            ++MoveCount;
+            const bool Checks = fBoard->InCheck() != 0;
+            int R = Record.GetReduction(
+                NodeType, Move, uint8_t(MoveCount), uint8_t(ADepth), Checks);
+            if (MoveCount == 1) {
+                if (Singular && Move == EnteredHashMove && R >= 1)
                     R -= 1;
-                else if (IsRecapture(AMove, move))
+                else if (IsRecapture(AMove, Move))
                     R = 0;
             }
-            record.Reduction = int8_t(R);
-            int score = -AlphaBeta(ply + 1, depth - R, -bound, -alpha, move, AMove, 0);
-            if (score > alpha && R > 1 && !Aborted()) {
-                record.Reduction = 1;
-                score = -AlphaBeta(ply + 1, depth - 1, -bound, -alpha, move, AMove, 0);
+            Record.Reduction = int8_t(R);
+            int Score = -AlphaBeta(APly + 1, ADepth - R, -Bound, -AAlpha, Move, AMove, 0);
+            if (Score > AAlpha && R > 1 && !Aborted()) {
+                Record.Reduction = 1;
+                Score = -AlphaBeta(APly + 1, ADepth - 1, -Bound, -AAlpha, Move, AMove, 0);
             }
-            if (nodeType == ntPV && score > alpha && bound == alpha + 1 && !Aborted()) {
+            if (NodeType == ntPV && Score > AAlpha && Bound == AAlpha + 1 && !Aborted()) {
                 R = std::min(R, 1);
-                record.Reduction = int8_t(R);
-                score = -AlphaBeta(ply + 1, depth - R, -beta, -alpha, move, AMove, 0);
+                Record.Reduction = int8_t(R);
+                Score = -AlphaBeta(APly + 1, ADepth - R, -ABeta, -AAlpha, Move, AMove, 0);
             }
-            fBoard->UnMakeMove(record.UnmakeMove);
+            fBoard->UnMakeMove(Record.UnmakeMove);
 
-            if (score >= beta) {
-                if (IsQuiet(move)) {
-                    const TMoveRecord& moved = MoveTable[move];
-                    fHistory->Update(moved.Piece, moved.ToSquare, fPlyData[ply - 1]->MovePlayed,
-                        depth, record.movesPlayed);
-                    fHistory->UpdateCounterMove(AMove, move);
-                    record.UpdateKiller(move);
+            if (Score >= ABeta) {
+                if (IsQuiet(Move)) {
+                    const TMoveRecord& Moved = MoveTable[Move];
+                    fHistory->Update(Moved.Piece, Moved.ToSquare, fPlyData[APly - 1]->MovePlayed,
+                        ADepth, Record.movesPlayed);
+                    fHistory->UpdateCounterMove(AMove, Move);
+                    Record.UpdateKiller(Move);
                 }
                 if ((ASkipMove == 0 || ASkipMove == NullMove) && !Aborted())
-                    fHashTable->Store(key, ply, score, move, depth, hfLower, uint32_t(fIndex));
-                return score;
+                    fHashTable->Store(Key, APly, Score, Move, ADepth, hfLower, uint32_t(fIndex));
+                return Score;
             }
-            if (score > bestScore) {
-                bestScore = score;
-                if (score > alpha) {
-                    alpha = score;
-                    if (!Aborted()) record.UpdatePV();
-                }
-            }
-            if (hashCut && depth >= ReorderDepth && nodeType != ntPV) {
+            NoteScore(Score);
+            if (HashCut && ADepth >= ReorderDepth && NodeType != ntPV) {
                 // The hash move promised a cutoff and did not deliver: a shallower search without
                 // it fills the killers and history below, and the picker starts over with them.
-                (void)AlphaBeta(ply, depth - 3, alphaOrig, alphaOrig + 1, AMove, APreviousMove,
-                    record.HashMove);
-                fHashTable->Probe(key, ply, ttScore, record.HashMove, ttDepth, ttFlags);
-                hashCut = false;
-                record.SkipMove = move;
-                record.GenerateMoveState = gmsHashMove;
-                moveCount = 1;
+                (void)AlphaBeta(APly, ADepth - 3, AlphaOrig, AlphaOrig + 1, AMove, APreviousMove,
+                    Record.HashMove);
+                fHashTable->Probe(Key, APly, TTScore, Record.HashMove, TTDepth, TTFlags);
+                HashCut = false;
+                Record.SkipMove = Move;
+                Record.GenerateMoveState = gmsHashMove;
+                MoveCount = 1;
             }
-            bound = alpha + 1;
+            Bound = AAlpha + 1;
         }
-        if (moveCount == 0) return 0;
+        if (MoveCount == 0) return 0;
     }
 
     if ((ASkipMove == 0 || ASkipMove == NullMove) && !Aborted()) {
-        if (bestScore > alphaOrig)
-            fHashTable->Store(key, ply, bestScore, record.pv[ply], depth, hfExact, uint32_t(fIndex));
+        if (BestScore > AlphaOrig)
+            fHashTable->Store(Key, APly, BestScore, Record.pv[APly], ADepth, hfExact, uint32_t(fIndex));
         else
-            fHashTable->Store(key, ply, bestScore, 0, depth, hfUpper, uint32_t(fIndex));
+            fHashTable->Store(Key, APly, BestScore, 0, ADepth, hfUpper, uint32_t(fIndex));
     }
-    return bestScore;
+    return BestScore;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Quiescence
 
-int32_t TChessSearch::Quiesce(int ply, int alpha, int beta) {
-    return QuiesceT<true>(ply, alpha, beta);
+int32_t TChessSearch::Quiesce(int APly, int AAlpha, int ABeta) {
+    return QuiesceT<true>(APly, AAlpha, ABeta);
 }
 
-int32_t TChessSearch::QuiesceCaptures(int ply, int alpha, int beta) {
-    return QuiesceT<false>(ply, alpha, beta);
+int32_t TChessSearch::QuiesceCaptures(int APly, int AAlpha, int ABeta) {
+    return QuiesceT<false>(APly, AAlpha, ABeta);
 }
 
-template <bool AFirstPly> int32_t TChessSearch::QuiesceT(int ply, int alpha, int beta) {
-    TChessPlyData& record = *fPlyData[ply];
-    const uint64_t qnodes = fQNodes.load(std::memory_order_relaxed) + 1;
-    fQNodes.store(qnodes, std::memory_order_relaxed);
+template <bool AFirstPly> int32_t TChessSearch::QuiesceT(int APly, int AAlpha, int ABeta) {
+    TChessPlyData& Record = *fPlyData[APly];
+    const uint64_t QNodes = fQNodes.load(std::memory_order_relaxed) + 1;
+    fQNodes.store(QNodes, std::memory_order_relaxed);
     // Quiescence can take tens of thousands of nodes between two main-search checks; a stop or
     // the clock must not wait for them.
-    if (qnodes % CheckInterval == 0) CheckAbort(ply);
+    if (QNodes % CheckInterval == 0) CheckAbort(APly);
     if constexpr (!AFirstPly) {
-        if (fMainThread && ply > fDeepestSelective) {
-            fDeepestSelective = uint8_t(ply);
-            Send("info seldepth " + std::to_string(ply));
+        if (fMainThread && APly > fDeepestSelective) {
+            fDeepestSelective = uint8_t(APly);
+            Send("info seldepth " + std::to_string(APly));
         }
-        record.pvLength = uint8_t(ply);
-        record.SkipMove = 0;
+        Record.pvLength = uint8_t(APly);
+        Record.SkipMove = 0;
     }
     if (fBoard->IsRepetitionDraw()) {
-        record.pvLength = uint8_t(ply);
+        Record.pvLength = uint8_t(APly);
         return 0;
     }
-    const bool inCheck = fBoard->InCheck() != 0;
-    if (alpha >= MateScore - ply) return alpha;
-    if (beta <= ply - MateScore) return beta;
-    if (!inCheck && beta <= ply - MateScore + 2) return beta;
+    const bool InCheck = fBoard->InCheck() != 0;
+    if (AAlpha >= MateScore - APly) return AAlpha;
+    if (ABeta <= APly - MateScore) return ABeta;
+    if (!InCheck && ABeta <= APly - MateScore + 2) return ABeta;
     if constexpr (AFirstPly) {
-        record.pvLength = uint8_t(ply);
-        record.SkipMove = 0;
+        Record.pvLength = uint8_t(APly);
+        Record.SkipMove = 0;
     }
-    if (ply >= LastPly || Aborted()) return fBoard->Evaluation();
+    if (APly >= LastPly || Aborted()) return fBoard->Evaluation();
 
-    const bool nullWindow = beta - alpha == 1;
-    int best = -MateScore;
-    int a = alpha;
-    int bound = beta;
-    int count = 0;
-    int cutScore = 0;
+    const bool NullWindow = ABeta - AAlpha == 1;
+    int Best = -MateScore;
+    int Alpha = AAlpha;
+    int Bound = ABeta;
+    int Count = 0;
+    int CutScore = 0;
     // Searches the moves of the stage set in the record; false when one of them cut off.
-    const auto searchMoves = [&]() {
-        for (uint16_t move = record.GetNextMove(); move != 0 && !Aborted();
-             move = record.GetNextMove()) {
-            MakeMove(record, move, false);
-            ++count;
-            int score = -QuiesceCaptures(ply + 1, -bound, -a);
-            if (!nullWindow && score > a && bound == a + 1)
-                score = -QuiesceCaptures(ply + 1, -beta, -a);
-            fBoard->UnMakeMove(record.UnmakeMove);
-            if (score >= beta) {
-                cutScore = score;
+    const auto SearchMoves = [&]() {
+        for (uint16_t Move = Record.GetNextMove(); Move != 0 && !Aborted();
+             Move = Record.GetNextMove()) {
+            MakeMove(Record, Move, false);
+            ++Count;
+            int Score = -QuiesceCaptures(APly + 1, -Bound, -Alpha);
+            if (!NullWindow && Score > Alpha && Bound == Alpha + 1)
+                Score = -QuiesceCaptures(APly + 1, -ABeta, -Alpha);
+            fBoard->UnMakeMove(Record.UnmakeMove);
+            if (Score >= ABeta) {
+                CutScore = Score;
                 return false;
             }
-            if (score > best) {
-                best = score;
-                if (score > a) {
-                    a = score;
-                    record.UpdatePV();
+            if (Score > Best) {
+                Best = Score;
+                if (Score > Alpha) {
+                    Alpha = Score;
+                    Record.UpdatePV();
                 }
             }
-            bound = a + 1;
+            Bound = Alpha + 1;
         }
         return true;
     };
 
-    if (inCheck) {
-        record.GenerateMoveState = gmsInitializeQuiescentInCheck;
-        record.HashMove = 0;
-        if (!searchMoves()) return cutScore;
-        return count == 0 ? ply - MateScore : best;
+    if (InCheck) {
+        Record.GenerateMoveState = gmsInitializeQuiescentInCheck;
+        Record.HashMove = 0;
+        if (!SearchMoves()) return CutScore;
+        return Count == 0 ? APly - MateScore : Best;
     }
 
-    const int stand = fBoard->Evaluation();
-    if (stand >= beta) return stand;
-    best = stand;
-    a = std::max(alpha, stand);
-    record.GenerateMoveState = gmsInitializeQuiescent;
-    if (!searchMoves()) return cutScore;
+    const int Stand = fBoard->Evaluation();
+    if (Stand >= ABeta) return Stand;
+    Best = Stand;
+    Alpha = std::max(AAlpha, Stand);
+    Record.GenerateMoveState = gmsInitializeQuiescent;
+    if (!SearchMoves()) return CutScore;
     if constexpr (AFirstPly) {
-        record.GenerateMoveState = gmsInitializeQuietChecks;
-        if (!searchMoves()) return cutScore;
+        Record.GenerateMoveState = gmsInitializeQuietChecks;
+        if (!SearchMoves()) return CutScore;
     }
-    return best;
+    return Best;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -435,12 +431,12 @@ template <bool AFirstPly> int32_t TChessSearch::QuiesceT(int ply, int alpha, int
 void TChessSearch::CreateRootMoves() {
     fMoves.clear();
     if (!fSearchMoves.empty()) {
-        for (uint16_t move : fSearchMoves) fMoves.emplace_back(move, fChess960);
+        for (uint16_t Move : fSearchMoves) fMoves.emplace_back(Move, fChess960);
         return;
     }
-    TMoveList moves;
-    fBoard->GenerateMoves(moves);
-    for (int i = 0; i < moves.Count; ++i) fMoves.emplace_back(moves.Move[i], fChess960);
+    TMoveList Moves;
+    fBoard->GenerateMoves(Moves);
+    for (int i = 0; i < Moves.Count; ++i) fMoves.emplace_back(Moves.Move[i], fChess960);
 }
 
 void TChessSearch::GetWindow(int AIndex, int32_t& AAlpha, int32_t& ABeta) noexcept {
@@ -450,19 +446,19 @@ void TChessSearch::GetWindow(int AIndex, int32_t& AAlpha, int32_t& ABeta) noexce
         ABeta = MateScore;
         return;
     }
-    const int32_t s = int16_t(fMoves[size_t(fpvCount - 1)].Score());
-    AAlpha = s;
-    ABeta = s + 1;
+    const int32_t Score = int16_t(fMoves[size_t(fpvCount - 1)].Score());
+    AAlpha = Score;
+    ABeta = Score + 1;
 }
 
 void TChessSearch::FailHigh(int AIndex, int32_t& ABeta, int32_t AScore, int ADepth) {
     ABeta = MateScore;
     if (fMainThread && (ADepth > 3 || IsMateScore(AScore))) {
-        std::string line = "info depth " + std::to_string(ADepth) + " seldepth "
+        std::string Line = "info depth " + std::to_string(ADepth) + " seldepth "
             + std::to_string(fDeepestSelective) + " score " + FormatScore(AScore) + " lowerbound";
-        if (fpvCount >= 2) line += " multipv " + std::to_string(AIndex + 1);
-        line += " nodes " + std::to_string(TotalNodes()) + " pv " + fMoves[size_t(AIndex)].FailHighPV();
-        Send(line);
+        if (fpvCount >= 2) Line += " multipv " + std::to_string(AIndex + 1);
+        Line += " nodes " + std::to_string(TotalNodes()) + " pv " + fMoves[size_t(AIndex)].FailHighPV();
+        Send(Line);
     }
     ++fFailHighCount;
 }
@@ -483,22 +479,22 @@ void TChessSearch::StoreRootResult(int ADepth, int AIndex, int32_t AScore) {
         return;
     }
     if (!fMainThread || ADepth <= 3) return;
-    const TChessPV& first = fMoves[0];
-    if (IsMateScore(first.Score()) && first.Score() == fLastBroadcastScore
-        && first.PV() == fLastBroadcastPV)
+    const TChessPV& First = fMoves[0];
+    if (IsMateScore(First.Score()) && First.Score() == fLastBroadcastScore
+        && First.PV() == fLastBroadcastPV)
         return;
     SendBestLine(0, ADepth);
-    fLastBroadcastScore = first.Score();
-    fLastBroadcastPV = first.PV();
+    fLastBroadcastScore = First.Score();
+    fLastBroadcastPV = First.PV();
 }
 
 void TChessSearch::SortRootMoves(int ALow, int AHigh) noexcept {
     int i = ALow;
     int k = AHigh;
-    const uint64_t pivot = fMoves[size_t((ALow + AHigh) / 2)].Nodes();
+    const uint64_t Pivot = fMoves[size_t((ALow + AHigh) / 2)].Nodes();
     do {
-        while (fMoves[size_t(i)].Nodes() > pivot) ++i;
-        while (fMoves[size_t(k)].Nodes() < pivot) --k;
+        while (fMoves[size_t(i)].Nodes() > Pivot) ++i;
+        while (fMoves[size_t(k)].Nodes() < Pivot) --k;
         if (i <= k) {
             std::swap(fMoves[size_t(i)], fMoves[size_t(k)]);
             ++i;
@@ -510,9 +506,9 @@ void TChessSearch::SortRootMoves(int ALow, int AHigh) noexcept {
 }
 
 bool TChessSearch::JobIsCurrent() const noexcept {
-    const uint32_t generation = fPool->Generation();
-    return generation == fLocalGeneration
-        || (fStoppedItself && generation == fLocalGeneration + 1);
+    const uint32_t Generation = fPool->Generation();
+    return Generation == fLocalGeneration
+        || (fStoppedItself && Generation == fLocalGeneration + 1);
 }
 
 void TChessSearch::StopOwnSearch() noexcept {
@@ -520,11 +516,11 @@ void TChessSearch::StopOwnSearch() noexcept {
 }
 
 void TChessSearch::WaitForRelease() {
-    const auto stillWaiting = [this] {
+    const auto StillWaiting = [this] {
         return (SearchState() == ssPondering || fTimeControl.GetSearchType() == stInfinity)
             && JobIsCurrent();
     };
-    if (stillWaiting()) fPool->WaitWhile(stillWaiting);
+    if (StillWaiting()) fPool->WaitWhile(StillWaiting);
 }
 
 void TChessSearch::SendBestMove(const std::string& ALine) {
@@ -560,16 +556,16 @@ void TChessSearch::RootSearch(TSearchJob& AJob) {
     fLastBroadcastScore = 0;
     fLastBroadcastPV.clear();
 
-    TChessPlyData& root = *fPlyData[0];
-    root.Reduction = 1;
-    const int moveCount = int(fMoves.size());
-    if (fMainThread) fTimeControl.StartSearch(AJob.fPreviousMove, uint8_t(moveCount));
-    root.StaticScore = int16_t(fBoard->Evaluation());
+    TChessPlyData& Root = *fPlyData[0];
+    Root.Reduction = 1;
+    const int MoveCount = int(fMoves.size());
+    if (fMainThread) fTimeControl.StartSearch(AJob.fPreviousMove, uint8_t(MoveCount));
+    Root.StaticScore = int16_t(fBoard->Evaluation());
     fNodes.store(0, std::memory_order_relaxed);
     fQNodes.store(0, std::memory_order_relaxed);
     fDeepestSelective = 0;
 
-    if (moveCount == 0) {
+    if (MoveCount == 0) {
         // Checkmate or stalemate on the board: nothing to search, one answer all the same.
         WaitForRelease();
         SetSearchState(ssIdle);
@@ -582,28 +578,28 @@ void TChessSearch::RootSearch(TSearchJob& AJob) {
         return;
     }
 
-    int depth = 0;
+    int Depth = 0;
     for (;;) {
-        ++depth;
+        ++Depth;
         fNodes.store(fNodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        int32_t best = -MateScore;
-        uint8_t failCount = 0;
-        root.movesPlayed.Clear();
-        for (int j = 0; j < moveCount && !fAbortSearch; ++j) {
-            const uint16_t move = fMoves[size_t(j)].Move();
-            if (fMainThread) SendCurrMove(move, j, depth);
-            MakeMove(root, move, true);
-            root.pvLength = 1;
-            const uint64_t nodesBefore = AllNodes();
-            int32_t alpha;
-            int32_t beta;
-            GetWindow(j, alpha, beta);
-            int32_t score = -AlphaBeta(1, depth - 1, -beta, -alpha, move, AJob.fPreviousMove, 0);
-            while ((score >= beta || score <= alpha) && !fAbortSearch) {
-                ++failCount;
-                if (score >= beta) {
-                    FailHigh(j, beta, score, depth);
-                    score = -AlphaBeta(1, depth - 1, -beta, -alpha, move, AJob.fPreviousMove, 0);
+        int32_t Best = -MateScore;
+        uint8_t FailCount = 0;
+        Root.movesPlayed.Clear();
+        for (int j = 0; j < MoveCount && !fAbortSearch; ++j) {
+            const uint16_t Move = fMoves[size_t(j)].Move();
+            if (fMainThread) SendCurrMove(Move, j, Depth);
+            MakeMove(Root, Move, true);
+            Root.pvLength = 1;
+            const uint64_t NodesBefore = AllNodes();
+            int32_t Alpha;
+            int32_t Beta;
+            GetWindow(j, Alpha, Beta);
+            int32_t Score = -AlphaBeta(1, Depth - 1, -Beta, -Alpha, Move, AJob.fPreviousMove, 0);
+            while ((Score >= Beta || Score <= Alpha) && !fAbortSearch) {
+                ++FailCount;
+                if (Score >= Beta) {
+                    FailHigh(j, Beta, Score, Depth);
+                    Score = -AlphaBeta(1, Depth - 1, -Beta, -Alpha, Move, AJob.fPreviousMove, 0);
                 } else {
                     // Not better than the last of the best lines; a fail-high the re-search
                     // refuted leaves the best line as it was, and it is shown again.
@@ -611,19 +607,19 @@ void TChessSearch::RootSearch(TSearchJob& AJob) {
                     break;
                 }
             }
-            if (fMainThread && fShowRefutations && !fAbortSearch) ShowRefutation(move);
-            fBoard->UnMakeMove(root.UnmakeMove);
-            fMoves[size_t(j)].AddNodes(AllNodes() - nodesBefore);
+            if (fMainThread && fShowRefutations && !fAbortSearch) ShowRefutation(Move);
+            fBoard->UnMakeMove(Root.UnmakeMove);
+            fMoves[size_t(j)].AddNodes(AllNodes() - NodesBefore);
             if (!fAbortSearch) {
-                if (score > alpha) root.UpdatePV();
-                StoreRootResult(depth, j, score);
+                if (Score > Alpha) Root.UpdatePV();
+                StoreRootResult(Depth, j, Score);
             }
-            best = std::max(best, score);
+            Best = std::max(Best, Score);
         }
-        if (fpvCount <= moveCount - 1) SortRootMoves(fpvCount, moveCount - 1);
-        if (fAbortSearch || depth >= MaxIterations) break;
+        if (fpvCount <= MoveCount - 1) SortRootMoves(fpvCount, MoveCount - 1);
+        if (fAbortSearch || Depth >= MaxIterations) break;
         if (fMainThread
-            && fTimeControl.ShouldExit(uint16_t(depth), best, fMoves[0].Move(), failCount,
+            && fTimeControl.ShouldExit(uint16_t(Depth), Best, fMoves[0].Move(), FailCount,
                 AllNodes(), SearchState()))
             break;
     }
@@ -658,31 +654,31 @@ uint64_t TChessSearch::TotalNodes() const {
     return fOnGetNodes ? fOnGetNodes(this) : AllNodes();
 }
 
-void TChessSearch::PeriodicStatistics(int ply) {
+void TChessSearch::PeriodicStatistics(int APly) {
     if (!fMainThread) return;
-    const int64_t elapsed = fTimeControl.Elapsed();
-    if (elapsed - fTimeControl.GetLastUpdate() < StatisticsInterval) return;
-    fTimeControl.SetLastUpdate(elapsed);
+    const int64_t Elapsed = fTimeControl.Elapsed();
+    if (Elapsed - fTimeControl.GetLastUpdate() < StatisticsInterval) return;
+    fTimeControl.SetLastUpdate(Elapsed);
     SendUpdateStatistics();
-    if (fShowCurrentLine) SendCurrentLine(ply);
+    if (fShowCurrentLine) SendCurrentLine(APly);
 }
 
 void TChessSearch::SendUpdateStatistics() {
-    const int64_t elapsed = fTimeControl.Elapsed();
-    if (elapsed <= 0) return;
-    const uint64_t nodes = TotalNodes();
-    const auto nps = uint64_t(std::nearbyint(double(nodes) * 1000.0 / double(elapsed)));
-    Send("info time " + std::to_string(elapsed) + " nodes " + std::to_string(nodes) + " nps "
-        + std::to_string(nps) + " hashfull " + std::to_string(fHashTable->GetUtilization()));
+    const int64_t Elapsed = fTimeControl.Elapsed();
+    if (Elapsed <= 0) return;
+    const uint64_t Nodes = TotalNodes();
+    const auto Nps = uint64_t(std::nearbyint(double(Nodes) * 1000.0 / double(Elapsed)));
+    Send("info time " + std::to_string(Elapsed) + " nodes " + std::to_string(Nodes) + " nps "
+        + std::to_string(Nps) + " hashfull " + std::to_string(fHashTable->GetUtilization()));
 }
 
-void TChessSearch::SendCurrentLine(int ply) {
-    std::string line = "info currline";
-    for (int i = 0; i < ply; ++i) {
-        line += ' ';
-        line += Text(fPlyData[i]->MovePlayed);
+void TChessSearch::SendCurrentLine(int APly) {
+    std::string Line = "info currline";
+    for (int i = 0; i < APly; ++i) {
+        Line += ' ';
+        Line += Text(fPlyData[i]->MovePlayed);
     }
-    Send(line);
+    Send(Line);
 }
 
 void TChessSearch::SendCurrMove(uint16_t AMove, int AIndex, int ADepth) {
@@ -693,37 +689,37 @@ void TChessSearch::SendCurrMove(uint16_t AMove, int AIndex, int ADepth) {
 
 void TChessSearch::ShowRefutation(uint16_t AMove) {
     if (fTimeControl.Elapsed() <= fInfoDelay) return;
-    int32_t score;
-    uint16_t move;
-    uint8_t depth;
-    uint8_t flags;
-    if (!fHashTable->Probe(fBoard->Hash(), 1, score, move, depth, flags)) return;
-    if (move < 2)
+    int32_t Score;
+    uint16_t Move;
+    uint8_t Depth;
+    uint8_t Flags;
+    if (!fHashTable->Probe(fBoard->Hash(), 1, Score, Move, Depth, Flags)) return;
+    if (Move < 2)
         Send("info refutation " + Text(AMove));
     else
-        Send("info refutation " + Text(AMove) + " " + Text(move));
+        Send("info refutation " + Text(AMove) + " " + Text(Move));
 }
 
 void TChessSearch::SendBestLine(int AIndex, int ADepth) {
-    const TChessPV& record = fMoves[size_t(AIndex)];
-    std::string line = "info depth " + std::to_string(ADepth) + " seldepth "
-        + std::to_string(fDeepestSelective) + " score " + FormatScore(record.Score());
-    if (fpvCount >= 2) line += " multipv 1";
-    line += " nodes " + std::to_string(TotalNodes());
+    const TChessPV& Record = fMoves[size_t(AIndex)];
+    std::string Line = "info depth " + std::to_string(ADepth) + " seldepth "
+        + std::to_string(fDeepestSelective) + " score " + FormatScore(Record.Score());
+    if (fpvCount >= 2) Line += " multipv 1";
+    Line += " nodes " + std::to_string(TotalNodes());
     // The pv goes last: GUIs read it to the end of the line.
-    if (!record.PV().empty()) line += " pv " + record.PV();
-    Send(line);
+    if (!Record.PV().empty()) Line += " pv " + Record.PV();
+    Send(Line);
 }
 
 void TChessSearch::SendMultiPV(int ADepth) {
-    const size_t count = std::min(size_t(fpvCount), fMoves.size());
-    for (size_t k = 0; k < count; ++k) {
-        const TChessPV& record = fMoves[k];
-        std::string line = "info depth " + std::to_string(ADepth) + " seldepth "
-            + std::to_string(fDeepestSelective) + " score " + FormatScore(record.Score())
+    const size_t Count = std::min(size_t(fpvCount), fMoves.size());
+    for (size_t k = 0; k < Count; ++k) {
+        const TChessPV& Record = fMoves[k];
+        std::string Line = "info depth " + std::to_string(ADepth) + " seldepth "
+            + std::to_string(fDeepestSelective) + " score " + FormatScore(Record.Score())
             + " multipv " + std::to_string(k + 1);
-        if (!record.PV().empty()) line += " pv " + record.PV();
-        Send(line);
+        if (!Record.PV().empty()) Line += " pv " + Record.PV();
+        Send(Line);
     }
 }
 
@@ -732,13 +728,13 @@ void TChessSearch::PrintBestLine() {
 }
 
 void TChessSearch::SendPV() {
-    const TChessPV& record = fMoves[0];
-    std::string line = "info depth " + std::to_string(record.Depth()) + " seldepth "
-        + std::to_string(fDeepestSelective) + " score " + FormatScore(record.Score());
-    if (fpvCount >= 2) line += " multipv 1";
-    line += " nodes " + std::to_string(TotalNodes());
+    const TChessPV& Record = fMoves[0];
+    std::string Line = "info depth " + std::to_string(Record.Depth()) + " seldepth "
+        + std::to_string(fDeepestSelective) + " score " + FormatScore(Record.Score());
+    if (fpvCount >= 2) Line += " multipv 1";
+    Line += " nodes " + std::to_string(TotalNodes());
     // The last line before "bestmove" always shows the move played, even when the search was
     // stopped before the first root move was done.
-    line += " pv " + (record.PV().empty() ? Text(record.Move()) : record.PV());
-    Send(line);
+    Line += " pv " + (Record.PV().empty() ? Text(Record.Move()) : Record.PV());
+    Send(Line);
 }

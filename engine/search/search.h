@@ -127,14 +127,15 @@ private:
         const std::string& AStackTrace);
 
     // ---- Node searches ----
-    int32_t AlphaBeta(int ply, int depth, int alpha, int beta, uint16_t AMove,
+    int32_t AlphaBeta(int APly, int ADepth, int AAlpha, int ABeta, uint16_t AMove,
         uint16_t APreviousMove, uint16_t ASkipMove);
-    int32_t Quiesce(int ply, int alpha, int beta);
-    int32_t QuiesceCaptures(int ply, int alpha, int beta);
-    // The common move loop of both quiescence searches; AChecks adds the quiet checks.
-    template <bool AFirstPly> int32_t QuiesceT(int ply, int alpha, int beta);
+    int32_t Quiesce(int APly, int AAlpha, int ABeta);
+    int32_t QuiesceCaptures(int APly, int AAlpha, int ABeta);
+    // Both quiescence searches in one body; AFirstPly adds the quiet checks, the deeper plies
+    // report their depth.
+    template <bool AFirstPly> int32_t QuiesceT(int APly, int AAlpha, int ABeta);
     // Every 4096 nodes: has the search been stopped (or, on the master, has time run out)?
-    void CheckAbort(int ply);
+    void CheckAbort(int APly);
     [[nodiscard]] bool Aborted() const noexcept { return fAbortSearch; }
     void MakeMove(TChessPlyData& ARecord, uint16_t AMove, bool APrefetch) noexcept;
     // Passed-pawn push or direct check, judged before the move is made.
@@ -158,9 +159,9 @@ private:
     // ---- Output ----
     void Send(const std::string& ALine) const;
     [[nodiscard]] uint64_t TotalNodes() const;
-    void PeriodicStatistics(int ply);
+    void PeriodicStatistics(int APly);
     void SendUpdateStatistics();
-    void SendCurrentLine(int ply);
+    void SendCurrentLine(int APly);
     void SendCurrMove(uint16_t AMove, int AIndex, int ADepth);
     void ShowRefutation(uint16_t AMove);
     // "info depth … score … [multipv 1] nodes … pv …" for root record AIndex at depth ADepth.
