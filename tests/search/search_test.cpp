@@ -218,3 +218,29 @@ TEST_F(SearchTest, AQueenEndingSearchesToDepthSeventyWithinThePlyRecords) {
     EXPECT_EQ(InfoField(Scores.back(), "depth"), "70");
     EXPECT_EQ(InfoField(Scores.back(), "mate"), "3");
 }
+
+TEST_F(SearchTest, CurrentLineAndRefutationsComeOnRequestAfterTheDelay) {
+    // A null move on the line reads 0000.
+    const std::regex CurrLine("info currline( ([a-h][1-8][a-h][1-8][nbrq]?|0000))+");
+    const std::regex Refutation("info refutation [a-h][1-8][a-h][1-8]( [a-h][1-8][a-h][1-8][nbrq]?)?");
+    const std::regex CurrMove("info depth \\d+ seldepth \\d+ currmovenumber \\d+ currmove [a-h][1-8][a-h][1-8]");
+    for (const bool Shown : {true, false}) {
+        TEngineSession Session;
+        const std::string Value = Shown ? "true" : "false";
+        const TLines Lines = Session.Search("setoption name UCI_ShowCurrLine value " + Value
+            + "\nsetoption name UCI_ShowRefutations value " + Value
+            + "\nposition startpos\ngo movetime 1300\n");
+        size_t CurrLines = 0, Refutations = 0, CurrMoves = 0;
+        for (const std::string& Line : Lines) {
+            CurrLines += std::regex_match(Line, CurrLine);
+            Refutations += std::regex_match(Line, Refutation);
+            CurrMoves += std::regex_match(Line, CurrMove);
+        }
+        EXPECT_EQ(CurrLines > 0, Shown) << Shown;
+        EXPECT_EQ(Refutations > 0, Shown) << Shown;
+        // The current root move is shown in both cases, but only after the first 300 ms.
+        EXPECT_GT(CurrMoves, 0u);
+        EXPECT_EQ(TEngineSession::Count(Lines, "info currline"), CurrLines);
+        EXPECT_EQ(TEngineSession::Count(Lines, "info refutation"), Refutations);
+    }
+}
