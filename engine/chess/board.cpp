@@ -170,25 +170,8 @@ void TChessBoard::AddPiece(int APiece, int ASquare) noexcept {
 }
 
 TBitboard TChessBoard::ComputeCheckers(int AColor) const noexcept {
-    const TBitboard Occupied = fAllWhitePieces | fAllBlackPieces;
-    if (AColor == White) {
-        const int King = fWhiteKingSquare;
-        return (fPieceBitboard[pcBlackPawn] & WhitePawnAttacks[King])
-            | (fPieceBitboard[pcBlackKnight] & KnightAttacks[King])
-            | (fPieceBitboard[pcBlackKing] & KingAttacks[King])
-            | ((fPieceBitboard[pcBlackBishop] | fPieceBitboard[pcBlackQueen])
-                & BishopAttacksOf(King, Occupied))
-            | ((fPieceBitboard[pcBlackRook] | fPieceBitboard[pcBlackQueen])
-                & RookAttacksOf(King, Occupied));
-    }
-    const int King = fBlackKingSquare;
-    return (fPieceBitboard[pcWhitePawn] & BlackPawnAttacks[King])
-        | (fPieceBitboard[pcWhiteKnight] & KnightAttacks[King])
-        | (fPieceBitboard[pcWhiteKing] & KingAttacks[King])
-        | ((fPieceBitboard[pcWhiteBishop] | fPieceBitboard[pcWhiteQueen])
-            & BishopAttacksOf(King, Occupied))
-        | ((fPieceBitboard[pcWhiteRook] | fPieceBitboard[pcWhiteQueen])
-            & RookAttacksOf(King, Occupied));
+    return AttackersOf(AColor ^ 1, AColor == White ? fWhiteKingSquare : fBlackKingSquare,
+        fAllWhitePieces | fAllBlackPieces, 0);
 }
 
 // Reads the placement field onto a cleared board. A character other than "/", a digit 1-8 or a

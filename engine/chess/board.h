@@ -189,10 +189,12 @@ private:
     [[nodiscard]] TBitboard GetBlackAttacks(TBitboard AOccupancy) const noexcept;
     template <int C> [[nodiscard]] TBitboard GetAttacksBy(TBitboard AOccupancy) const noexcept;
 
-    // The generator bodies, one per colour: they write the moves to AOut (or only count them)
-    // and return how many there are.
+    // The generator bodies, one per colour: they write the moves (or only count them) and
+    // return how many there are.
     template <int C, int Mode> int GenerateT(uint16_t* AOut) noexcept;
-    template <int C, bool Counting> int GenerateEvasionsT(uint16_t* AOut) noexcept;
+    // The evasion generator writes or counts through the emitter it is given (TMoveEmitter).
+    template <int C, class TEmitter> int GenerateEvasionsT(TEmitter AEmit) const noexcept;
+    template <int C> [[nodiscard]] int CountEvasions() const noexcept;
     template <int Mode> void GenerateOrEvade(TMoveList& AMoveList) noexcept;
     // The own and enemy pieces and the king square the generators of colour C start from
     // (defined with the generators' colour traits).
@@ -200,7 +202,10 @@ private:
     // Whether a piece of colour C attacks ASquare, for an occupancy.
     template <int C>
     [[nodiscard]] bool IsAttackedBy(int ASquare, TBitboard AOccupancy) const noexcept;
-    template <int C> void MakeMoveChecks(int AFrom, int ATo, int APiece) noexcept;
+    // The checkers of the king of the colour opposite C after C moved APiece from AFrom to ATo.
+    template <int C>
+    [[nodiscard]] TBitboard CheckersAfterMove(int AFrom, int ATo, int APiece) const noexcept;
+    void StartMove(uint16_t AMoveIndex, TUnmakeMove& AUnmakeMove) noexcept;
     void MoveCastlingPieces(
         int AColor, int AKingFrom, int ARookFrom, int AKingTo, int ARookTo) noexcept;
 
@@ -233,8 +238,9 @@ private:
                                         TBitboard ARemoved) const noexcept;
     [[nodiscard]] TBitboard SliderAttackersOf(int AEnemy, int ASquare,
                                               TBitboard AOccupancy) const noexcept;
-    // The full castling test of CastlingMoves entry AEntry, rights aside.
-    [[nodiscard]] bool CastlingAllowed(int AEntry) const noexcept;
+    // The full castling test of CastlingMoves entry AEntry of colour C, rights aside; the
+    // generators and the legality test share it.
+    template <int C> [[nodiscard]] bool CastlingAllowed(int AEntry) const noexcept;
     [[nodiscard]] TBitboard SlidersThrough(int AColor, int AEnemyKing, int AThrough,
                                            TBitboard AOccupancy) const noexcept;
     [[nodiscard]] int CastlingCheckCount(int AEntry, int AColor, int AEnemyKing) const noexcept;

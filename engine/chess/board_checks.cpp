@@ -10,10 +10,6 @@
 
 namespace {
 
-[[nodiscard]] constexpr bool MoreThanOne(TBitboard ABits) noexcept {
-    return (ABits & (ABits - 1)) != 0;
-}
-
 [[nodiscard]] constexpr TBitboard ShiftBy(TBitboard ABits, int AStep) noexcept {
     return AStep > 0 ? ABits << AStep : ABits >> -AStep;
 }
@@ -67,8 +63,6 @@ void TChessBoard::GenerateChecksOf(TMoveList& AMoveList) const noexcept {
     const TBitboard occupancy = Setup.Occupied;
     const TBitboard empty = Setup.Empty;
     const int king = Setup.King;
-    const TBitboard enemyDiagonal = Setup.EnemyDiagonal;
-    const TBitboard enemyOrthogonal = Setup.EnemyOrthogonal;
     const int enemyKing = C == White ? fBlackKingSquare : fWhiteKingSquare;
     TMoveEmitter<C, false> emit(AMoveList.Move);
     // A king is never a capture target.
@@ -86,13 +80,10 @@ void TChessBoard::GenerateChecksOf(TMoveList& AMoveList) const noexcept {
     const TBitboard ownQueens = fPieceBitboard[pcWhiteQueen + us];
 
     // Own pieces that stand alone between an own slider and the enemy king.
-    TBitboard candidates = 0;
-    for (TBitboard sliders = (RookRays[enemyKing] & (fPieceBitboard[pcWhiteRook + us] | ownQueens))
-             | (BishopRays[enemyKing] & (fPieceBitboard[pcWhiteBishop + us] | ownQueens));
-         sliders; sliders &= sliders - 1) {
-        const TBitboard between = Between[BitScanForward(sliders)][enemyKing] & occupancy;
-        if (between && !MoreThanOne(between) && (between & enemy) == 0) candidates |= between;
-    }
+    const TBitboard candidates = LoneBlockers(enemyKing,
+        (RookRays[enemyKing] & (fPieceBitboard[pcWhiteRook + us] | ownQueens))
+            | (BishopRays[enemyKing] & (fPieceBitboard[pcWhiteBishop + us] | ownQueens)),
+        occupancy, enemy);
 
     auto addQuiet = [&](int AKind, int AFrom, TBitboard ATargets) {
         emit.AddTargets(ATargets, [&](int ATo) { return S::QuietIndex(AKind, AFrom, ATo); });
@@ -123,64 +114,54 @@ void TChessBoard::GenerateChecksOf(TMoveList& AMoveList) const noexcept {
         }
     };
 
-    TBitboard pinned = 0;
-
     // Pieces pinned on a diagonal move along it: bishops and queens, and a pawn taking its pinner.
-    for (TBitboard pinners = BishopRays[king] & enemyDiagonal; pinners; pinners &= pinners - 1) {
-        const int pinner = BitScanForward(pinners);
-        const TBitboard between = Between[king][pinner] & occupancy;
-        if (between == 0 || MoreThanOne(between) || (between & enemy)) continue;
-        pinned |= between;
-        const int square = BitScanForward(between);
-        const int kind = PieceKind(fSquare[square]);
-        const bool discovers = (candidates & between) != 0;
-        const TBitboard pinnerBit = SquareBit(pinner);
-        const TBitboard line = Between[king][pinner] & empty;
-        if (kind == pkPawn) {
-            if (!AWithCaptures || (S::PawnAttacks(square) & pinnerBit) == 0) continue;
-            if (pinnerBit & S::PromotionRank) {
-                if (discovers) {
-                    // Every promotion uncovers the check; all four are produced, queen first.
-                    for (int piece : {pcWhiteQueen, pcWhiteKnight, pcWhiteRook, pcWhiteBishop})
-                        emit.Add(promotionIndex(square, pinner, piece + us));
-                } else {
-                    addPromotionChecks(square, pinner);
+    TBitboard pinned = LoneBlockers(king, Setup.DiagonalPinners(), occupancy, enemy,
+        [&](int APinner, int ASquare) {
+            const int kind = PieceKind(fSquare[ASquare]);
+            const bool discovers = (candidates & SquareBit(ASquare)) != 0;
+            const TBitboard pinnerBit = SquareBit(APinner);
+            const TBitboard line = Between[king][APinner] & empty;
+            if (kind == pkPawn) {
+                if (!AWithCaptures || (S::PawnAttacks(ASquare) & pinnerBit) == 0) return;
+                if (pinnerBit & S::PromotionRank) {
+                    if (discovers) {
+                        // Every promotion uncovers the check; all four are produced, queen first.
+                        for (int piece : {pcWhiteQueen, pcWhiteKnight, pcWhiteRook, pcWhiteBishop})
+                            emit.Add(promotionIndex(ASquare, APinner, piece + us));
+                    } else {
+                        addPromotionChecks(ASquare, APinner);
+                    }
+                } else if (discovers || (pinnerBit & pawnChecks)) {
+                    emit.Add(S::CaptureIndex(pkPawn, ASquare, APinner, fSquare[APinner]));
                 }
-            } else if (discovers || (pinnerBit & pawnChecks)) {
-                emit.Add(S::CaptureIndex(pkPawn, square, pinner, fSquare[pinner]));
+            } else if (kind == pkBishop || kind == pkQueen) {
+                const TBitboard checks = discovers ? ~TBitboard(0) : checksOf[kind];
+                if (AWithCaptures && (pinnerBit & checks)) addCaptures(kind, ASquare, pinnerBit);
+                addQuiet(kind, ASquare, line & checks);
             }
-        } else if (kind == pkBishop || kind == pkQueen) {
-            const TBitboard checks = discovers ? ~TBitboard(0) : checksOf[kind];
-            if (AWithCaptures && (pinnerBit & checks)) addCaptures(kind, square, pinnerBit);
-            addQuiet(kind, square, line & checks);
-        }
-    }
+        });
 
     // Pieces pinned on a rank or file: rooks and queens along it, a pawn pushing along its file.
-    for (TBitboard pinners = RookRays[king] & enemyOrthogonal; pinners; pinners &= pinners - 1) {
-        const int pinner = BitScanForward(pinners);
-        const TBitboard between = Between[king][pinner] & occupancy;
-        if (between == 0 || MoreThanOne(between) || (between & enemy)) continue;
-        pinned |= between;
-        const int square = BitScanForward(between);
-        const int kind = PieceKind(fSquare[square]);
-        const bool discovers = (candidates & between) != 0;
-        const TBitboard pinnerBit = SquareBit(pinner);
-        if (kind == pkPawn) {
-            if (FileOf(pinner) != FileOf(square)) continue;
-            const int push = square + up;
-            if ((empty & SquareBit(push)) == 0) continue;
-            if (discovers || (pawnChecks & SquareBit(push))) emit.Add(S::PawnMoveIndex(push));
-            const int doublePush = push + up;
-            if ((SquareBit(square) & S::StartRank) && (empty & SquareBit(doublePush))
-                && (discovers || (pawnChecks & SquareBit(doublePush))))
-                emit.Add(S::DoublePawnMoveIndex(doublePush));
-        } else if (kind == pkRook || kind == pkQueen) {
-            const TBitboard checks = discovers ? ~TBitboard(0) : checksOf[kind];
-            if (AWithCaptures && (pinnerBit & checks)) addCaptures(kind, square, pinnerBit);
-            addQuiet(kind, square, Between[king][pinner] & empty & checks);
-        }
-    }
+    pinned |= LoneBlockers(king, Setup.OrthogonalPinners(), occupancy, enemy,
+        [&](int APinner, int ASquare) {
+            const int kind = PieceKind(fSquare[ASquare]);
+            const bool discovers = (candidates & SquareBit(ASquare)) != 0;
+            const TBitboard pinnerBit = SquareBit(APinner);
+            if (kind == pkPawn) {
+                if (FileOf(APinner) != FileOf(ASquare)) return;
+                const int push = ASquare + up;
+                if ((empty & SquareBit(push)) == 0) return;
+                if (discovers || (pawnChecks & SquareBit(push))) emit.Add(S::PawnMoveIndex(push));
+                const int doublePush = push + up;
+                if ((SquareBit(ASquare) & S::StartRank) && (empty & SquareBit(doublePush))
+                    && (discovers || (pawnChecks & SquareBit(doublePush))))
+                    emit.Add(S::DoublePawnMoveIndex(doublePush));
+            } else if (kind == pkRook || kind == pkQueen) {
+                const TBitboard checks = discovers ? ~TBitboard(0) : checksOf[kind];
+                if (AWithCaptures && (pinnerBit & checks)) addCaptures(kind, ASquare, pinnerBit);
+                addQuiet(kind, ASquare, Between[king][APinner] & empty & checks);
+            }
+        });
 
     // Unpinned pieces that uncover a check by leaving the line to the enemy king.
     for (TBitboard movers = candidates & ~pinned; movers; movers &= movers - 1) {

@@ -9,10 +9,6 @@
 
 namespace {
 
-[[nodiscard]] constexpr bool MoreThanOne(TBitboard ABits) noexcept {
-    return (ABits & (ABits - 1)) != 0;
-}
-
 // The colour whose move types are [White 2..19] and [Black 20..37].
 [[nodiscard]] constexpr int MoveTypeColor(int AType) noexcept {
     return AType >= mtBlackPawnMove ? Black : White;
@@ -50,28 +46,6 @@ TBitboard TChessBoard::SliderAttackersOf(
         | (RookAttacksOf(ASquare, AOccupancy) & (fPieceBitboard[pcWhiteRook + bit] | queens));
 }
 
-// Castling is judged with the same steps the generators use: empty path, safe king path, and the
-// Chess960 case of a castling rook that shields its king from an enemy rook or queen on the back
-// rank.
-bool TChessBoard::CastlingAllowed(int AEntry) const noexcept {
-    const TCastlingMove& castle = CastlingMoves[AEntry];
-    const int us = AEntry < 2 ? White : Black;
-    const int them = us ^ 1;
-    const TBitboard occupancy = fAllWhitePieces | fAllBlackPieces;
-    if (castle.EmptySquares & occupancy) return false;
-    const TBitboard attacked
-        = us == White ? GetBlackAttacks(occupancy) : GetWhiteAttacks(occupancy);
-    if (castle.SafeSquares & attacked) return false;
-    const int themBit = ColorBit(them);
-    const TBitboard straight
-        = fPieceBitboard[pcWhiteRook + themBit] | fPieceBitboard[pcWhiteQueen + themBit];
-    const TBitboard backRank = us == White ? TBitboard(0xFF) : TBitboard(0xFF) << 56;
-    if ((straight & backRank) == 0) return true;
-    if ((attacked & SquareBit(castle.RookFrom)) == 0) return true;
-    const int kingSquare = us == White ? fWhiteKingSquare : fBlackKingSquare;
-    return (RookAttacksOf(kingSquare, occupancy & ~SquareBit(castle.RookFrom)) & straight) == 0;
-}
-
 bool TChessBoard::IsMoveLegal(uint16_t AIndex) const noexcept {
     if (AIndex == NoMove || AIndex >= MoveTableSize) return false;
     const TMoveRecord& move = MoveTable[AIndex];
@@ -91,7 +65,7 @@ bool TChessBoard::IsMoveLegal(uint16_t AIndex) const noexcept {
         const int entry = (us == White ? 0 : 2) + (whiteType == mtWhiteCastleQueenside ? 1 : 0);
         const uint8_t right = uint8_t(1u << entry);
         if ((fCastling & right) == 0) return false;
-        return CastlingAllowed(entry);
+        return us == White ? CastlingAllowed<White>(entry) : CastlingAllowed<Black>(entry);
     }
 
     // The move must fit the position as it stands.
@@ -282,55 +256,8 @@ int TChessBoard::CastlingCheckCount(int AEntry, int AColor, int AEnemyKing) cons
 // AColor.
 TBitboard TChessBoard::GetInCheck(
     uint8_t AColor, uint8_t APiece, uint8_t AFrom, uint8_t ATo) const noexcept {
-    const int king = AColor == White ? fWhiteKingSquare : fBlackKingSquare;
-    const int bit = ColorBit(AColor ^ 1);
-    const TBitboard occupancy = fAllWhitePieces | fAllBlackPieces;
-    const TBitboard queens = fPieceBitboard[pcWhiteQueen + bit];
-    const TBitboard toBit = SquareBit(ATo);
-
-    TBitboard candidates = OrthogonalBeyond[king][AFrom];
-    if (candidates)
-        candidates &= fPieceBitboard[pcWhiteRook + bit] | queens;
-    else
-        candidates = DiagonalBeyond[king][AFrom] & (fPieceBitboard[pcWhiteBishop + bit] | queens);
-    TBitboard result = 0;
-    for (; candidates; candidates &= candidates - 1) {
-        const int square = BitScanForward(candidates);
-        if ((Between[square][king] & occupancy) == 0) {
-            result = SquareBit(square);
-            break;
-        }
-    }
-
-    const bool clearPath = (Between[king][ATo] & occupancy) == 0;
-    bool direct = false;
-    switch (APiece) {
-    case pcWhitePawn:
-        direct = (BlackPawnAttacks[king] & toBit) != 0;
-        break;
-    case pcBlackPawn:
-        direct = (WhitePawnAttacks[king] & toBit) != 0;
-        break;
-    case pcWhiteKnight:
-    case pcBlackKnight:
-        direct = (KnightAttacks[king] & toBit) != 0;
-        break;
-    case pcWhiteBishop:
-    case pcBlackBishop:
-        direct = (BishopRays[king] & toBit) != 0 && clearPath;
-        break;
-    case pcWhiteRook:
-    case pcBlackRook:
-        direct = (RookRays[king] & toBit) != 0 && clearPath;
-        break;
-    case pcWhiteQueen:
-    case pcBlackQueen:
-        direct = (QueenRays[king] & toBit) != 0 && clearPath;
-        break;
-    default:
-        break;
-    }
-    return direct ? result | toBit : result;
+    return AColor == White ? CheckersAfterMove<Black>(AFrom, ATo, APiece)
+                           : CheckersAfterMove<White>(AFrom, ATo, APiece);
 }
 
 bool TChessBoard::IsCheckmate() noexcept {
@@ -353,84 +280,6 @@ bool TChessBoard::InCheckWhiteAndForced() const noexcept {
 bool TChessBoard::InCheckBlackAndForced() const noexcept {
     return InCheckAndForcedOf<Black>();
 }
-
-// Counts the evasions of a side in check without building a list and stops as soon as a second one
-// is found. A promotion counts once, whatever the piece.
-template <int C> bool TChessBoard::InCheckAndForcedOf() const noexcept {
-    constexpr int them = C ^ 1;
-    constexpr int up = C == White ? 8 : -8;
-    const int usBit = ColorBit(C);
-    const int themBit = ColorBit(them);
-    const int king = C == White ? fWhiteKingSquare : fBlackKingSquare;
-    const TBitboard own = C == White ? fAllWhitePieces : fAllBlackPieces;
-    const TBitboard occupancy = fAllWhitePieces | fAllBlackPieces;
-
-    const TBitboard withoutKing = occupancy & ~SquareBit(king);
-    const TBitboard attacked
-        = C == White ? GetBlackAttacks(withoutKing) : GetWhiteAttacks(withoutKing);
-    int count = PopCount(KingAttacks[king] & ~own & ~attacked);
-    if (count > 1) return false;
-    if (MoreThanOne(fInCheck)) return true;
-
-    // Pieces on a line between the king and an enemy slider with nothing else on it do not move.
-    const TBitboard enemyQueens = fPieceBitboard[pcWhiteQueen + themBit];
-    TBitboard snipers = (BishopRays[king] & (fPieceBitboard[pcWhiteBishop + themBit] | enemyQueens))
-        | (RookRays[king] & (fPieceBitboard[pcWhiteRook + themBit] | enemyQueens));
-    TBitboard pinned = 0;
-    for (; snipers; snipers &= snipers - 1) {
-        const TBitboard between = Between[king][BitScanForward(snipers)] & occupancy;
-        if (between && !MoreThanOne(between)) pinned |= between;
-    }
-
-    const int checker = BitScanForward(fInCheck);
-    const TBitboard block = Between[king][checker];
-    const TBitboard targets = block | fInCheck;
-
-    // Pawn pushes into the line, double pushes, promotions (once each), captures of the checker.
-    const TBitboard pawns = fPieceBitboard[pcWhitePawn + usBit] & ~pinned;
-    const TBitboard single = (C == White ? pawns << 8 : pawns >> 8) & ~occupancy;
-    count += PopCount(single & block);
-    constexpr TBitboard thirdRank = C == White ? TBitboard(0xFF) << 16 : TBitboard(0xFF) << 40;
-    const TBitboard doubles
-        = (C == White ? (single & thirdRank) << 8 : (single & thirdRank) >> 8) & ~occupancy & block;
-    count += PopCount(doubles);
-    count += PopCount(PawnAttackersFrom(C, checker) & pawns);
-    if (count > 1) return false;
-
-    // En passant of the checking pawn, unless the capturer's departure opens a line to the king.
-    if (fEP_Square != 0 && fEP_Square == checker + up) {
-        const int file = FileOf(fEP_Square);
-        TBitboard capturers = EnPassantCapturers[C][file] & fPieceBitboard[pcWhitePawn + usBit];
-        for (; capturers; capturers &= capturers - 1) {
-            const int from = BitScanForward(capturers);
-            const TBitboard change = C == White ? WhiteEnPassantChange[FileOf(from)][file]
-                                                : BlackEnPassantChange[FileOf(from)][file];
-            if (SliderAttackersOf(them, king, occupancy ^ change) == 0) ++count;
-        }
-        if (count > 1) return false;
-    }
-
-    for (TBitboard knights = fPieceBitboard[pcWhiteKnight + usBit] & ~pinned; knights;
-         knights &= knights - 1) {
-        count += PopCount(KnightAttacks[BitScanForward(knights)] & targets);
-        if (count > 1) return false;
-    }
-    const TBitboard queens = fPieceBitboard[pcWhiteQueen + usBit];
-    for (TBitboard bishops = (fPieceBitboard[pcWhiteBishop + usBit] | queens) & ~pinned; bishops;
-         bishops &= bishops - 1) {
-        count += PopCount(BishopAttacksOf(BitScanForward(bishops), occupancy) & targets);
-        if (count > 1) return false;
-    }
-    for (TBitboard rooks = (fPieceBitboard[pcWhiteRook + usBit] | queens) & ~pinned; rooks;
-         rooks &= rooks - 1) {
-        count += PopCount(RookAttacksOf(BitScanForward(rooks), occupancy) & targets);
-        if (count > 1) return false;
-    }
-    return true;
-}
-
-template bool TChessBoard::InCheckAndForcedOf<White>() const noexcept;
-template bool TChessBoard::InCheckAndForcedOf<Black>() const noexcept;
 
 bool TChessBoard::HasNonePawnMaterial(uint8_t AColor) const noexcept {
     if (AColor == White) return WhiteHasNonePawnMaterial();

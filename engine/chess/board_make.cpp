@@ -23,7 +23,8 @@ const TCastlingMove& CastlingMoveOf(int AMoveType, int AColor) noexcept {
 // Pieces of colour C have just moved a piece from AFrom to ATo (APiece now stands there, or for
 // castling the rook stands there); the checkers of the other king are the piece uncovered through
 // AFrom, if any, and the piece on ATo, if it attacks the king.
-template <int C> void TChessBoard::MakeMoveChecks(int AFrom, int ATo, int APiece) noexcept {
+template <int C>
+TBitboard TChessBoard::CheckersAfterMove(int AFrom, int ATo, int APiece) const noexcept {
     const int King = C == White ? fBlackKingSquare : fWhiteKingSquare;
     const TBitboard Occupied = fAllWhitePieces | fAllBlackPieces;
     const TBitboard Queens = fPieceBitboard[MakePiece(C, pkQueen)];
@@ -64,8 +65,11 @@ template <int C> void TChessBoard::MakeMoveChecks(int AFrom, int ATo, int APiece
     default:
         break;
     }
-    fInCheck = Checkers;
+    return Checkers;
 }
+
+template TBitboard TChessBoard::CheckersAfterMove<White>(int, int, int) const noexcept;
+template TBitboard TChessBoard::CheckersAfterMove<Black>(int, int, int) const noexcept;
 
 // Castling and its take-back: the king and the castling rook of colour AColor go from AKingFrom
 // and ARookFrom to AKingTo and ARookTo. They may land on each other's squares (or stay), so both
@@ -89,8 +93,9 @@ void TChessBoard::MoveCastlingPieces(
         fBlackKingSquare = uint8_t(AKingTo);
 }
 
-void TChessBoard::MakeMove(uint16_t AMoveIndex, TUnmakeMove& AUnmakeMove) noexcept {
-    const TMoveRecord& Record = MoveTable[AMoveIndex];
+// What every move, the null move included, does first: the undo record keeps the state that
+// making the move changes, the en passant square goes and the other side is to move.
+void TChessBoard::StartMove(uint16_t AMoveIndex, TUnmakeMove& AUnmakeMove) noexcept {
     AUnmakeMove.Index = AMoveIndex;
     AUnmakeMove.MoveCount50 = fMoveCount50;
     AUnmakeMove.EP_Square = fEP_Square;
@@ -99,12 +104,16 @@ void TChessBoard::MakeMove(uint16_t AMoveIndex, TUnmakeMove& AUnmakeMove) noexce
     AUnmakeMove.EndGame = fEndgame;
     AUnmakeMove.Hash = fHash;
     AUnmakeMove.InCheck = fInCheck;
-
     if (fEP_Square) {
         fHash ^= EnPassantKeys[FileOf(fEP_Square)];
         fEP_Square = 0;
     }
     fSideToMove ^= 1;
+}
+
+void TChessBoard::MakeMove(uint16_t AMoveIndex, TUnmakeMove& AUnmakeMove) noexcept {
+    const TMoveRecord& Record = MoveTable[AMoveIndex];
+    StartMove(AMoveIndex, AUnmakeMove);
     const uint8_t OldRights = fCastling;
     fCastling &= Record.CastlingMask;
     fHash ^= Record.HashDelta ^ CastlingKeys[OldRights ^ fCastling];
@@ -117,12 +126,10 @@ void TChessBoard::MakeMove(uint16_t AMoveIndex, TUnmakeMove& AUnmakeMove) noexce
     const int C = Type >= mtBlackPawnMove ? Black : White;
     TBitboard& Own = C == White ? fAllWhitePieces : fAllBlackPieces;
     TBitboard& Enemy = C == White ? fAllBlackPieces : fAllWhitePieces;
-    // The checkers after a piece of the mover went from AFrom to ATo (see MakeMoveChecks).
+    // The checkers after a piece of the mover went from AFrom to ATo (see CheckersAfterMove).
     const auto FindChecks = [&](int AFrom, int ATo, int APiece) {
-        if (C == White)
-            MakeMoveChecks<White>(AFrom, ATo, APiece);
-        else
-            MakeMoveChecks<Black>(AFrom, ATo, APiece);
+        fInCheck = C == White ? CheckersAfterMove<White>(AFrom, ATo, APiece)
+                              : CheckersAfterMove<Black>(AFrom, ATo, APiece);
     };
 
     switch (WhiteType(Type, C)) {
@@ -344,15 +351,7 @@ void TChessBoard::UnMakeMove(const TUnmakeMove& AUnmakeMove) noexcept {
 }
 
 void TChessBoard::MakeNullMove(TUnmakeMove& AUnmakeMove) noexcept {
-    AUnmakeMove.Index = NullMove;
-    AUnmakeMove.MoveCount50 = fMoveCount50;
-    AUnmakeMove.EP_Square = fEP_Square;
-    AUnmakeMove.Hash = fHash;
-    if (fEP_Square) {
-        fHash ^= EnPassantKeys[FileOf(fEP_Square)];
-        fEP_Square = 0;
-    }
-    fSideToMove ^= 1;
+    StartMove(NullMove, AUnmakeMove);
     fHash ^= SideKey;
     PushDrawKey();
     ++fMoveCount50;
