@@ -68,34 +68,8 @@ constexpr uint8_t CastlingRight(int AColor, bool AKingside) noexcept {
 // set up last. They are rewritten only when they describe another setup, so that setting up a
 // position of the same setup (the usual case) leaves the shared table untouched.
 void SyncCastlingTables(const TChessCastlingSetup& ASetup) {
-    const auto Square = [](int ARank, int AFile) { return uint8_t(ARank + AFile); };
-    bool MovesMatch = true;
-    for (int Entry = 0; Entry < 4; ++Entry) {
-        const int Rank = Entry < 2 ? 0 : 56;
-        const int RookFile = Entry % 2 == 0 ? ASetup.KingsideRookFile : ASetup.QueensideRookFile;
-        MovesMatch = MovesMatch && CastlingMoves[Entry].KingFrom == Square(Rank, ASetup.KingFile)
-            && CastlingMoves[Entry].RookFrom == Square(Rank, RookFile);
-    }
-    if (!MovesMatch) BuildCastlingMoves(ASetup);
-
-    // A move's mask depends only on whether its squares are castling home squares, so a move
-    // off each back-rank square onto the rank in front shows whether the masks fit the setup.
-    bool MasksMatch = true;
-    for (int File = 0; File < 8 && MasksMatch; ++File) {
-        uint8_t WhiteLost = 0;
-        uint8_t BlackLost = 0;
-        if (File == ASetup.KingFile) WhiteLost |= crWhiteKingside | crWhiteQueenside;
-        if (File == ASetup.KingsideRookFile) WhiteLost |= crWhiteKingside;
-        if (File == ASetup.QueensideRookFile) WhiteLost |= crWhiteQueenside;
-        if (File == ASetup.KingFile) BlackLost |= crBlackKingside | crBlackQueenside;
-        if (File == ASetup.KingsideRookFile) BlackLost |= crBlackKingside;
-        if (File == ASetup.QueensideRookFile) BlackLost |= crBlackQueenside;
-        const TMoveRecord& WhiteMove = MoveTable[WhiteRookMoveIndex[File][File + 8]];
-        const TMoveRecord& BlackMove = MoveTable[BlackRookMoveIndex[56 + File][48 + File]];
-        MasksMatch = WhiteMove.CastlingMask == (crAll & ~WhiteLost)
-            && BlackMove.CastlingMask == (crAll & ~BlackLost);
-    }
-    if (!MasksMatch) UpdateCastlingMasks(ASetup);
+    if (InstalledCastlingSetup().Moves != ASetup) BuildCastlingMoves(ASetup);
+    if (InstalledCastlingSetup().Masks != ASetup) UpdateCastlingMasks(ASetup);
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 // Making and taking back moves and null moves, game moves, and the draw tests.
+#include <cassert>
+
 #include "chess/attacks.h"
 #include "chess/bits.h"
 #include "chess/board.h"
@@ -238,6 +240,7 @@ void TChessBoard::MakeMove(uint16_t AMoveIndex, TUnmakeMove& AUnmakeMove) noexce
     }
     case mtWhiteCastleKingside:
     case mtWhiteCastleQueenside: {
+        assert(InstalledCastlingSetup().Holds(fCastlingSetup));
         const TCastlingMove& Castle = CastlingMoveOf(Type, C);
         const int Rook = MakePiece(C, pkRook);
         MoveCastlingPieces(C, Castle.KingFrom, Castle.RookFrom, Castle.KingTo, Castle.RookTo);

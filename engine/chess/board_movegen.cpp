@@ -3,6 +3,8 @@
 // is tested for an uncovered king, and castling is tested completely, Chess960 included, so no
 // generated move needs a legality test. The order of the moves is fixed (perft divide and the
 // search depend on it): pieces and squares are always visited lowest square first.
+#include <cassert>
+
 #include "chess/bits.h"
 #include "chess/board.h"
 #include "chess/board_traits.h"
@@ -64,6 +66,8 @@ TBitboard TChessBoard::GetBlackAttacks(TBitboard AOccupancy) const noexcept {
 // king. Each square is tested on its own; a few squares cost less than the whole attack map.
 template <int C> bool TChessBoard::CastlingAllowed(int AEntry) const noexcept {
     using T = TColorTraits<C>;
+    // The castling geometry is global: it must be the one this board was set up with.
+    assert(InstalledCastlingSetup().Holds(fCastlingSetup));
     const TSideSetup Setup = SideSetup<C>();
     const TCastlingMove& Castle = CastlingMoves[AEntry];
     if (Castle.EmptySquares & Setup.Occupied) return false;
