@@ -133,15 +133,28 @@ void TChessBoard::MakeMove(uint16_t AMoveIndex, TUnmakeMove& AUnmakeMove) noexce
         fInCheck = C == White ? CheckersAfterMove<White>(AFrom, ATo, APiece)
                               : CheckersAfterMove<Black>(AFrom, ATo, APiece);
     };
+    // The mover's APiece goes from the origin to the destination.
+    const auto MovePiece = [&](int APiece) {
+        fPieceBitboard[APiece] ^= Record.FromTo64;
+        Own ^= Record.FromTo64;
+        fSquare[From] = pcEmpty;
+        fSquare[To] = uint8_t(APiece);
+    };
+    // The captured piece leaves ASquare (the destination, or beside it for en passant).
+    const auto TakeCaptured = [&](TBitboard ASquare) {
+        fPieceBitboard[Record.Captured] ^= ASquare;
+        Enemy ^= ASquare;
+    };
+    const auto ChangeStage = [&] {
+        AUnmakeMove.GameStage = fGameStage;
+        fGameStage = uint8_t(fGameStage + Record.StageDelta);
+    };
 
     switch (WhiteType(Type, C)) {
     case mtWhitePawnMove:
     case mtWhiteDoublePawnMove: {
         const int Pawn = Record.Piece;
-        fPieceBitboard[Pawn] ^= Record.FromTo64;
-        Own ^= Record.FromTo64;
-        fSquare[From] = pcEmpty;
-        fSquare[To] = uint8_t(Pawn);
+        MovePiece(Pawn);
         if (WhiteType(Type, C) == mtWhiteDoublePawnMove
             && (EnPassantCapturers[C ^ 1][FileOf(To)] & fPieceBitboard[Pawn ^ BlackPieceBit])) {
             fEP_Square = uint8_t((From + To) / 2);
@@ -157,14 +170,9 @@ void TChessBoard::MakeMove(uint16_t AMoveIndex, TUnmakeMove& AUnmakeMove) noexce
     case mtWhiteRookCapture:
     case mtWhiteQueenCapture: {
         const int Piece = Record.Piece;
-        fPieceBitboard[Piece] ^= Record.FromTo64;
-        Own ^= Record.FromTo64;
-        fPieceBitboard[Record.Captured] ^= Record.To64;
-        Enemy ^= Record.To64;
-        fSquare[From] = pcEmpty;
-        fSquare[To] = uint8_t(Piece);
-        AUnmakeMove.GameStage = fGameStage;
-        fGameStage = uint8_t(fGameStage + Record.StageDelta);
+        MovePiece(Piece);
+        TakeCaptured(Record.To64);
+        ChangeStage();
         FindChecks(From, To, Piece);
         fMoveCount50 = 0;
         break;
@@ -174,27 +182,18 @@ void TChessBoard::MakeMove(uint16_t AMoveIndex, TUnmakeMove& AUnmakeMove) noexce
         fPieceBitboard[Record.Piece] ^= Record.From64;
         Own ^= Record.FromTo64;
         fPieceBitboard[Record.PromotedTo] ^= Record.To64;
-        if (Record.Captured) {
-            fPieceBitboard[Record.Captured] ^= Record.To64;
-            Enemy ^= Record.To64;
-        }
+        if (Record.Captured) TakeCaptured(Record.To64);
         fSquare[From] = pcEmpty;
         fSquare[To] = Record.PromotedTo;
-        AUnmakeMove.GameStage = fGameStage;
-        fGameStage = uint8_t(fGameStage + Record.StageDelta);
+        ChangeStage();
         FindChecks(From, To, Record.PromotedTo);
         fMoveCount50 = 0;
         break;
     }
     case mtWhiteEnPassant: {
-        const int Pawn = Record.Piece;
         const int CapturedSquare = C == White ? To - 8 : To + 8;
-        fPieceBitboard[Pawn] ^= Record.FromTo64;
-        Own ^= Record.FromTo64;
-        fPieceBitboard[Record.Captured] ^= SquareBit(CapturedSquare);
-        Enemy ^= SquareBit(CapturedSquare);
-        fSquare[From] = pcEmpty;
-        fSquare[To] = uint8_t(Pawn);
+        MovePiece(Record.Piece);
+        TakeCaptured(SquareBit(CapturedSquare));
         fSquare[CapturedSquare] = pcEmpty;
         // Two pawns leave their squares at once: the checks are found from scratch.
         fInCheck = ComputeCheckers(C ^ 1);
@@ -206,30 +205,21 @@ void TChessBoard::MakeMove(uint16_t AMoveIndex, TUnmakeMove& AUnmakeMove) noexce
     case mtWhiteRookMove:
     case mtWhiteQueenMove: {
         const int Piece = Record.Piece;
-        fPieceBitboard[Piece] ^= Record.FromTo64;
-        Own ^= Record.FromTo64;
-        fSquare[From] = pcEmpty;
-        fSquare[To] = uint8_t(Piece);
+        MovePiece(Piece);
         FindChecks(From, To, Piece);
         ++fMoveCount50;
         break;
     }
     case mtWhiteKingMove:
     case mtWhiteKingCapture: {
-        const int King = Record.Piece;
-        fPieceBitboard[King] ^= Record.FromTo64;
-        Own ^= Record.FromTo64;
+        MovePiece(Record.Piece);
         if (Record.Captured) {
-            fPieceBitboard[Record.Captured] ^= Record.To64;
-            Enemy ^= Record.To64;
-            AUnmakeMove.GameStage = fGameStage;
-            fGameStage = uint8_t(fGameStage + Record.StageDelta);
+            TakeCaptured(Record.To64);
+            ChangeStage();
             fMoveCount50 = 0;
         } else {
             ++fMoveCount50;
         }
-        fSquare[From] = pcEmpty;
-        fSquare[To] = uint8_t(King);
         if (C == White)
             fWhiteKingSquare = uint8_t(To);
         else
@@ -274,6 +264,18 @@ void TChessBoard::UnMakeMove(const TUnmakeMove& AUnmakeMove) noexcept {
     const int C = Type >= mtBlackPawnMove ? Black : White;
     TBitboard& Own = C == White ? fAllWhitePieces : fAllBlackPieces;
     TBitboard& Enemy = C == White ? fAllBlackPieces : fAllWhitePieces;
+    // The moved piece goes back to the origin, leaving AOnTo on the destination.
+    const auto MovePieceBack = [&](uint8_t AOnTo) {
+        fPieceBitboard[Record.Piece] ^= Record.FromTo64;
+        Own ^= Record.FromTo64;
+        fSquare[From] = Record.Piece;
+        fSquare[To] = AOnTo;
+    };
+    // The captured piece comes back to ASquare.
+    const auto RestoreCaptured = [&](TBitboard ASquare) {
+        fPieceBitboard[Record.Captured] ^= ASquare;
+        Enemy ^= ASquare;
+    };
 
     switch (WhiteType(Type, C)) {
     case mtWhitePawnMove:
@@ -282,22 +284,15 @@ void TChessBoard::UnMakeMove(const TUnmakeMove& AUnmakeMove) noexcept {
     case mtWhiteBishopMove:
     case mtWhiteRookMove:
     case mtWhiteQueenMove:
-        fPieceBitboard[Record.Piece] ^= Record.FromTo64;
-        Own ^= Record.FromTo64;
-        fSquare[From] = Record.Piece;
-        fSquare[To] = pcEmpty;
+        MovePieceBack(pcEmpty);
         break;
     case mtWhitePawnCapture:
     case mtWhiteKnightCapture:
     case mtWhiteBishopCapture:
     case mtWhiteRookCapture:
     case mtWhiteQueenCapture:
-        fPieceBitboard[Record.Piece] ^= Record.FromTo64;
-        Own ^= Record.FromTo64;
-        fPieceBitboard[Record.Captured] ^= Record.To64;
-        Enemy ^= Record.To64;
-        fSquare[From] = Record.Piece;
-        fSquare[To] = Record.Captured;
+        MovePieceBack(Record.Captured);
+        RestoreCaptured(Record.To64);
         fGameStage = AUnmakeMove.GameStage;
         break;
     case mtWhitePawnPromote:
@@ -305,36 +300,25 @@ void TChessBoard::UnMakeMove(const TUnmakeMove& AUnmakeMove) noexcept {
         fPieceBitboard[Record.Piece] ^= Record.From64;
         Own ^= Record.FromTo64;
         fPieceBitboard[Record.PromotedTo] ^= Record.To64;
-        if (Record.Captured) {
-            fPieceBitboard[Record.Captured] ^= Record.To64;
-            Enemy ^= Record.To64;
-        }
+        if (Record.Captured) RestoreCaptured(Record.To64);
         fSquare[From] = Record.Piece;
         fSquare[To] = Record.Captured;
         fGameStage = AUnmakeMove.GameStage;
         break;
     case mtWhiteEnPassant: {
         const int CapturedSquare = C == White ? To - 8 : To + 8;
-        fPieceBitboard[Record.Piece] ^= Record.FromTo64;
-        Own ^= Record.FromTo64;
-        fPieceBitboard[Record.Captured] ^= SquareBit(CapturedSquare);
-        Enemy ^= SquareBit(CapturedSquare);
-        fSquare[From] = Record.Piece;
-        fSquare[To] = pcEmpty;
+        MovePieceBack(pcEmpty);
+        RestoreCaptured(SquareBit(CapturedSquare));
         fSquare[CapturedSquare] = Record.Captured;
         break;
     }
     case mtWhiteKingMove:
     case mtWhiteKingCapture:
-        fPieceBitboard[Record.Piece] ^= Record.FromTo64;
-        Own ^= Record.FromTo64;
+        MovePieceBack(Record.Captured);
         if (Record.Captured) {
-            fPieceBitboard[Record.Captured] ^= Record.To64;
-            Enemy ^= Record.To64;
+            RestoreCaptured(Record.To64);
             fGameStage = AUnmakeMove.GameStage;
         }
-        fSquare[From] = Record.Piece;
-        fSquare[To] = Record.Captured;
         if (C == White)
             fWhiteKingSquare = uint8_t(From);
         else
