@@ -36,8 +36,6 @@ template <int C> struct TColorTraits {
     static constexpr uint8_t Rook = MakePiece(C, pkRook);
     static constexpr uint8_t Queen = MakePiece(C, pkQueen);
     static constexpr uint8_t King = MakePiece(C, pkKing);
-    static constexpr uint8_t EnemyPawn = MakePiece(C ^ 1, pkPawn);
-    static constexpr uint8_t EnemyKnight = MakePiece(C ^ 1, pkKnight);
     static constexpr uint8_t EnemyBishop = MakePiece(C ^ 1, pkBishop);
     static constexpr uint8_t EnemyRook = MakePiece(C ^ 1, pkRook);
     static constexpr uint8_t EnemyQueen = MakePiece(C ^ 1, pkQueen);
