@@ -415,6 +415,7 @@ TEST_F(TCastlingSetupTest, PiecesAlreadyOnTheirTargets) {
 }
 
 TEST_F(TCastlingSetupTest, RejectsFilesOffTheBoard) {
+    UseStandardSetup();
     EXPECT_THROW(BuildCastlingMoves('A', 'E', 'I'), std::invalid_argument);
     EXPECT_THROW(BuildCastlingMoves('-', 'E', 'H'), std::invalid_argument);
     EXPECT_THROW(UpdateCastlingMasks(0, 8, 7), std::invalid_argument);
