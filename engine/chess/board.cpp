@@ -153,8 +153,8 @@ TBitboard TChessBoard::ComputeCheckers(int AColor) const noexcept {
 bool TChessBoard::ReadPlacement(const std::string& AField) {
     int Rank = 7;
     int File = 0;
-    for (size_t i = 0; i < AField.size(); ++i) {
-        const char Char = AField[i];
+    for (size_t Position = 0; Position < AField.size(); ++Position) {
+        const char Char = AField[Position];
         if (Char == '/') {
             --Rank;
             File = 0;
@@ -167,7 +167,7 @@ bool TChessBoard::ReadPlacement(const std::string& AField) {
             AddPiece(Piece, MakeSquare(File, Rank));
             ++File;
         }
-        if (Rank < 0 && i + 1 < AField.size()) return false;
+        if (Rank < 0 && Position + 1 < AField.size()) return false;
     }
     return true;
 }

@@ -98,8 +98,8 @@ template <int C, int Mode> int TChessBoard::GenerateT(uint16_t* AOut) noexcept {
 
     // 1. Pieces pinned along a diagonal, by pinner: only the pawn capture of the pinner and the
     //    bishop or queen moves along the pin line remain.
-    TBitboard Pinned = LoneBlockers(King, Setup.DiagonalPinners(), Occupied, Enemy,
-        [&](int APinner, int ASquare) {
+    TBitboard Pinned = LoneBlockers(
+        King, Setup.DiagonalPinners(), Occupied, Enemy, [&](int APinner, int ASquare) {
             const int Piece = fSquare[ASquare];
             const int Captured = fSquare[APinner];
             if (Piece == T::Pawn) {
@@ -131,8 +131,8 @@ template <int C, int Mode> int TChessBoard::GenerateT(uint16_t* AOut) noexcept {
 
     // 2. Pieces pinned along a rank or file, by pinner: pawn pushes along a file, rook or queen
     //    moves along the pin line.
-    Pinned |= LoneBlockers(King, Setup.OrthogonalPinners(), Occupied, Enemy,
-        [&](int APinner, int ASquare) {
+    Pinned |= LoneBlockers(
+        King, Setup.OrthogonalPinners(), Occupied, Enemy, [&](int APinner, int ASquare) {
             const int Piece = fSquare[ASquare];
             if (Piece == T::Pawn) {
                 if constexpr (Quiets) {
@@ -318,8 +318,8 @@ uint64_t TChessBoard::PerftCount(
     GenerateMoves(List);
     uint64_t Nodes = 0;
     TUnmakeMove& Undo = AUnmakeMoves[APly];
-    for (int i = 0; i < List.Count; ++i) {
-        MakeMove(List.Move[i], Undo);
+    for (int Position = 0; Position < List.Count; ++Position) {
+        MakeMove(List.Move[Position], Undo);
         Nodes += PerftCount(APly + 1, ADepth - 1, AMoveLists, AUnmakeMoves);
         UnMakeMove(Undo);
     }
