@@ -241,7 +241,8 @@ private:
         int AEnemy, int ASquare, TBitboard AOccupancy) const noexcept;
     // The full castling test of CastlingMoves entry AEntry of colour C, rights aside; the
     // generators and the legality test share it.
-    template <int C> [[nodiscard]] bool CastlingAllowed(int AEntry) const noexcept;
+    template <int C>
+    [[nodiscard]] bool CastlingAllowed(int AEntry, const TSideSetup& ASide) const noexcept;
     [[nodiscard]] TBitboard SlidersThrough(
         int AColor, int AEnemyKing, int AThrough, TBitboard AOccupancy) const noexcept;
     [[nodiscard]] int CastlingCheckCount(int AEntry, int AColor, int AEnemyKing) const noexcept;

@@ -4,6 +4,7 @@
 
 #include "chess/attacks.h"
 #include "chess/bits.h"
+#include "chess/board_traits.h"
 #include "chess/movelist.h"
 #include "chess/movetable.h"
 
@@ -65,7 +66,8 @@ bool TChessBoard::IsMoveLegal(uint16_t AIndex) const noexcept {
         const int Entry = (Us == White ? 0 : 2) + (WhiteType == mtWhiteCastleQueenside ? 1 : 0);
         const uint8_t Right = uint8_t(1u << Entry);
         if ((fCastling & Right) == 0) return false;
-        return Us == White ? CastlingAllowed<White>(Entry) : CastlingAllowed<Black>(Entry);
+        return Us == White ? CastlingAllowed<White>(Entry, SideSetup<White>())
+                           : CastlingAllowed<Black>(Entry, SideSetup<Black>());
     }
 
     // The move must fit the position as it stands.

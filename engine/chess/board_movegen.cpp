@@ -3,8 +3,6 @@
 // is tested for an uncovered king, and castling is tested completely, Chess960 included, so no
 // generated move needs a legality test. The order of the moves is fixed (perft divide and the
 // search depend on it): pieces and squares are always visited lowest square first.
-#include <cassert>
-
 #include "chess/bits.h"
 #include "chess/board.h"
 #include "chess/board_traits.h"
@@ -59,28 +57,6 @@ TBitboard TChessBoard::GetWhiteAttacks(TBitboard AOccupancy) const noexcept {
 TBitboard TChessBoard::GetBlackAttacks(TBitboard AOccupancy) const noexcept {
     return GetAttacksBy<Black>(AOccupancy);
 }
-
-// Castling of CastlingMoves entry AEntry by colour C, the right aside: the path empty, the king's
-// squares not attacked. When the castling rook is attacked and an enemy rook or queen stands on
-// the back rank, the rook may be shielding the king's path: look through its square from the
-// king. Each square is tested on its own; a few squares cost less than the whole attack map.
-template <int C> bool TChessBoard::CastlingAllowed(int AEntry) const noexcept {
-    using T = TColorTraits<C>;
-    // The castling geometry is global: it must be the one this board was set up with.
-    assert(InstalledCastlingSetup().Holds(fCastlingSetup));
-    const TSideSetup Setup = SideSetup<C>();
-    const TCastlingMove& Castle = CastlingMoves[AEntry];
-    if (Castle.EmptySquares & Setup.Occupied) return false;
-    for (TBitboard Bits = Castle.SafeSquares; Bits; Bits &= Bits - 1)
-        if (IsAttackedBy<T::Them>(BitScanForward(Bits), Setup.Occupied)) return false;
-    if (!(Setup.EnemyOrthogonal & T::BackRank)) return true;
-    if (!IsAttackedBy<T::Them>(Castle.RookFrom, Setup.Occupied)) return true;
-    return !(RookAttacksOf(Setup.King, Setup.Occupied & ~SquareBit(Castle.RookFrom))
-        & Setup.EnemyOrthogonal);
-}
-
-template bool TChessBoard::CastlingAllowed<White>(int) const noexcept;
-template bool TChessBoard::CastlingAllowed<Black>(int) const noexcept;
 
 template <int C, int Mode> int TChessBoard::GenerateT(uint16_t* AOut) noexcept {
     using T = TColorTraits<C>;
@@ -237,9 +213,11 @@ template <int C, int Mode> int TChessBoard::GenerateT(uint16_t* AOut) noexcept {
 
     // 14. Castling, king-side first.
     if constexpr (Quiets) {
-        if ((fCastling & T::CastleKingsideRight) && CastlingAllowed<C>(T::CastleKingsideEntry))
+        if ((fCastling & T::CastleKingsideRight)
+            && CastlingAllowed<C>(T::CastleKingsideEntry, Setup))
             Emit.Add(T::CastleKingsideMove);
-        if ((fCastling & T::CastleQueensideRight) && CastlingAllowed<C>(T::CastleQueensideEntry))
+        if ((fCastling & T::CastleQueensideRight)
+            && CastlingAllowed<C>(T::CastleQueensideEntry, Setup))
             Emit.Add(T::CastleQueensideMove);
     }
 

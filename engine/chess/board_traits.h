@@ -2,6 +2,8 @@
 // instantiated for White and Black with their own directions, ranks and lookup arrays.
 #pragma once
 
+#include <cassert>
+
 #include "chess/attacks.h"
 #include "chess/bits.h"
 #include "chess/board.h"
@@ -157,7 +159,7 @@ template <class F>
 
 [[nodiscard]] inline TBitboard LoneBlockers(
     int ASquare, TBitboard ASliders, TBitboard AOccupied, TBitboard AExcluded) noexcept {
-    return LoneBlockers(ASquare, ASliders, AOccupied, AExcluded, [](int, int) { });
+    return LoneBlockers(ASquare, ASliders, AOccupied, AExcluded, [](int, int) {});
 }
 
 // What every generator of colour C starts from.
@@ -196,6 +198,27 @@ template <int C> TSideSetup TChessBoard::SideSetup() const noexcept {
     Setup.EnemyDiagonal = fPieceBitboard[T::EnemyBishop] | EnemyQueens;
     Setup.EnemyOrthogonal = fPieceBitboard[T::EnemyRook] | EnemyQueens;
     return Setup;
+}
+
+// Castling of CastlingMoves entry AEntry by colour C, the right aside: the path empty, the king's
+// squares not attacked. When the castling rook is attacked and an enemy rook or queen stands on
+// the back rank, the rook may be shielding the king's path: look through its square from the
+// king. Each square is tested on its own; a few squares cost less than the whole attack map.
+// Forced inline: the generators try it at nearly every node of a game's opening.
+template <int C>
+[[gnu::always_inline]] inline bool TChessBoard::CastlingAllowed(
+    int AEntry, const TSideSetup& ASide) const noexcept {
+    using T = TColorTraits<C>;
+    // The castling geometry is global: it must be the one this board was set up with.
+    assert(InstalledCastlingSetup().Holds(fCastlingSetup));
+    const TCastlingMove& Castle = CastlingMoves[AEntry];
+    if (Castle.EmptySquares & ASide.Occupied) return false;
+    for (TBitboard Bits = Castle.SafeSquares; Bits; Bits &= Bits - 1)
+        if (IsAttackedBy<T::Them>(BitScanForward(Bits), ASide.Occupied)) return false;
+    if (!(ASide.EnemyOrthogonal & T::BackRank)) return true;
+    if (!IsAttackedBy<T::Them>(Castle.RookFrom, ASide.Occupied)) return true;
+    return !(RookAttacksOf(ASide.King, ASide.Occupied & ~SquareBit(Castle.RookFrom))
+        & ASide.EnemyOrthogonal);
 }
 
 // Where the generators of colour C put their moves: written through a pointer, or, when Counting,
@@ -270,8 +293,8 @@ private:
 // captured pawn leaving a diagonal to the king). Forced inline: as a call of its own it costs the
 // generators a few per cent of their speed.
 template <int C, class TEmitter>
-[[gnu::always_inline]] inline void AddEnPassantCaptures(TEmitter& AEmit, const TSideSetup& ASide,
-    int AEnPassantSquare, TBitboard APawns) noexcept {
+[[gnu::always_inline]] inline void AddEnPassantCaptures(
+    TEmitter& AEmit, const TSideSetup& ASide, int AEnPassantSquare, TBitboard APawns) noexcept {
     using T = TColorTraits<C>;
     const int File = FileOf(AEnPassantSquare);
     for (TBitboard From = EnPassantCapturers[C][File] & APawns; From; From &= From - 1) {
