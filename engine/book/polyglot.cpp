@@ -78,7 +78,7 @@ int OpenRegularFile(const std::string& APath) {
 
 uint64_t BigEndian(const uint8_t* ABytes, int ACount) {
     uint64_t Value = 0;
-    for (int i = 0; i < ACount; i++) Value = (Value << 8) | ABytes[i];
+    for (int Byte = 0; Byte < ACount; Byte++) Value = (Value << 8) | ABytes[Byte];
     return Value;
 }
 
@@ -94,25 +94,25 @@ int32_t EntryCountOf(uint64_t ASize) {
 void SortByWeight(TPolyglotBookMoveArray& AMoves, int ALo, int AHi) {
     while (ALo < AHi) {
         int Pivot = AMoves[static_cast<size_t>(ALo + (AHi - ALo) / 2)].Weight;
-        int i = ALo;
-        int j = AHi;
+        int Left = ALo;
+        int Right = AHi;
         do {
-            while (AMoves[static_cast<size_t>(i)].Weight > Pivot) i++;
-            while (AMoves[static_cast<size_t>(j)].Weight < Pivot) j--;
-            if (i <= j) {
-                std::swap(AMoves[static_cast<size_t>(i)], AMoves[static_cast<size_t>(j)]);
-                i++;
-                j--;
+            while (AMoves[static_cast<size_t>(Left)].Weight > Pivot) Left++;
+            while (AMoves[static_cast<size_t>(Right)].Weight < Pivot) Right--;
+            if (Left <= Right) {
+                std::swap(AMoves[static_cast<size_t>(Left)], AMoves[static_cast<size_t>(Right)]);
+                Left++;
+                Right--;
             }
-        } while (i <= j);
+        } while (Left <= Right);
         // Recurse into the smaller side and loop on the other, so a long run of equal weights
         // in a damaged book cannot exhaust the stack; the resulting order is the same.
-        if (j - ALo < AHi - i) {
-            if (ALo < j) SortByWeight(AMoves, ALo, j);
-            ALo = i;
+        if (Right - ALo < AHi - Left) {
+            if (ALo < Right) SortByWeight(AMoves, ALo, Right);
+            ALo = Left;
         } else {
-            if (i < AHi) SortByWeight(AMoves, i, AHi);
-            AHi = j;
+            if (Left < AHi) SortByWeight(AMoves, Left, AHi);
+            AHi = Right;
         }
     }
 }
@@ -308,38 +308,39 @@ std::optional<uint16_t> TPolyglotOpeningBook::ChooseBookMove(uint64_t AHash) {
 
     SortByWeight(Moves, 0, static_cast<int>(Moves.size()) - 1);
     SetRandomness(fRandomness);
-    const double r = fRandomness;
+    const double Randomness = fRandomness;
 
-    if (r == 0) {
+    if (Randomness == 0) {
         const TPolyglotBookMove* Best = &Moves.front();
         for (const TPolyglotBookMove& Move : Moves)
             if (Move.Weight > Best->Weight) Best = &Move;
         return Best->Move;
     }
-    if (r == 2) return Moves[RandomIndex(Moves.size())].Move;
+    if (Randomness == 2) return Moves[RandomIndex(Moves.size())].Move;
 
-    // Adjusted weights reach about three times the heaviest weight (r close to 2), beyond 16
-    // bits, and their sum beyond 32 bits in a large damaged book: both are kept in 64 bits.
+    // Adjusted weights reach about three times the heaviest weight (randomness close to 2), beyond
+    // 16 bits, and their sum beyond 32 bits in a large damaged book: both are kept in 64 bits.
     std::vector<uint64_t> Weights(Moves.size());
     const double Heaviest = Moves.front().Weight;
     uint64_t Total = 0;
-    for (size_t i = 0; i < Moves.size(); i++) {
-        double w = Moves[i].Weight;
-        if (i > 0) {
+    for (size_t Position = 0; Position < Moves.size(); Position++) {
+        double Weight = Moves[Position].Weight;
+        if (Position > 0) {
             // nearbyint rounds halves to even in the default rounding mode.
-            w = r < 1 ? std::nearbyint(w * r * 2)
-                      : std::nearbyint(w + (Heaviest - w) * (r - 0.5) * 2);
+            Weight = Randomness < 1
+                ? std::nearbyint(Weight * Randomness * 2)
+                : std::nearbyint(Weight + (Heaviest - Weight) * (Randomness - 0.5) * 2);
         }
-        Weights[i] = static_cast<uint64_t>(w);
-        Total += Weights[i];
+        Weights[Position] = static_cast<uint64_t>(Weight);
+        Total += Weights[Position];
     }
     if (Total == 0) return Moves[RandomIndex(Moves.size())].Move;
 
-    uint64_t x = std::uniform_int_distribution<uint64_t>(0, Total - 1)(fRandom);
+    uint64_t Pick = std::uniform_int_distribution<uint64_t>(0, Total - 1)(fRandom);
     uint64_t Sum = 0;
-    for (size_t i = 0; i < Moves.size(); i++) {
-        Sum += Weights[i];
-        if (Sum > x) return Moves[i].Move;
+    for (size_t Position = 0; Position < Moves.size(); Position++) {
+        Sum += Weights[Position];
+        if (Sum > Pick) return Moves[Position].Move;
     }
     return Moves.back().Move;
 }

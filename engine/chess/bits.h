@@ -13,6 +13,11 @@
     return __builtin_popcountll(AValue);
 }
 
+// More than one bit set.
+[[nodiscard]] constexpr bool MoreThanOne(uint64_t AValue) noexcept {
+    return (AValue & (AValue - 1)) != 0;
+}
+
 // Index 0..63 of the lowest set bit; 64 for an empty set.
 [[nodiscard]] inline int BitScanForward(uint64_t AValue) noexcept {
     return AValue ? __builtin_ctzll(AValue) : 64;

@@ -68,34 +68,8 @@ constexpr uint8_t CastlingRight(int AColor, bool AKingside) noexcept {
 // set up last. They are rewritten only when they describe another setup, so that setting up a
 // position of the same setup (the usual case) leaves the shared table untouched.
 void SyncCastlingTables(const TChessCastlingSetup& ASetup) {
-    const auto Square = [](int ARank, int AFile) { return uint8_t(ARank + AFile); };
-    bool MovesMatch = true;
-    for (int Entry = 0; Entry < 4; ++Entry) {
-        const int Rank = Entry < 2 ? 0 : 56;
-        const int RookFile = Entry % 2 == 0 ? ASetup.KingsideRookFile : ASetup.QueensideRookFile;
-        MovesMatch = MovesMatch && CastlingMoves[Entry].KingFrom == Square(Rank, ASetup.KingFile)
-            && CastlingMoves[Entry].RookFrom == Square(Rank, RookFile);
-    }
-    if (!MovesMatch) BuildCastlingMoves(ASetup);
-
-    // A move's mask depends only on whether its squares are castling home squares, so a move
-    // off each back-rank square onto the rank in front shows whether the masks fit the setup.
-    bool MasksMatch = true;
-    for (int File = 0; File < 8 && MasksMatch; ++File) {
-        uint8_t WhiteLost = 0;
-        uint8_t BlackLost = 0;
-        if (File == ASetup.KingFile) WhiteLost |= crWhiteKingside | crWhiteQueenside;
-        if (File == ASetup.KingsideRookFile) WhiteLost |= crWhiteKingside;
-        if (File == ASetup.QueensideRookFile) WhiteLost |= crWhiteQueenside;
-        if (File == ASetup.KingFile) BlackLost |= crBlackKingside | crBlackQueenside;
-        if (File == ASetup.KingsideRookFile) BlackLost |= crBlackKingside;
-        if (File == ASetup.QueensideRookFile) BlackLost |= crBlackQueenside;
-        const TMoveRecord& WhiteMove = MoveTable[WhiteRookMoveIndex[File][File + 8]];
-        const TMoveRecord& BlackMove = MoveTable[BlackRookMoveIndex[56 + File][48 + File]];
-        MasksMatch = WhiteMove.CastlingMask == (crAll & ~WhiteLost)
-            && BlackMove.CastlingMask == (crAll & ~BlackLost);
-    }
-    if (!MasksMatch) UpdateCastlingMasks(ASetup);
+    if (InstalledCastlingSetup().Moves != ASetup) BuildCastlingMoves(ASetup);
+    if (InstalledCastlingSetup().Masks != ASetup) UpdateCastlingMasks(ASetup);
 }
 
 } // namespace
@@ -170,25 +144,8 @@ void TChessBoard::AddPiece(int APiece, int ASquare) noexcept {
 }
 
 TBitboard TChessBoard::ComputeCheckers(int AColor) const noexcept {
-    const TBitboard Occupied = fAllWhitePieces | fAllBlackPieces;
-    if (AColor == White) {
-        const int King = fWhiteKingSquare;
-        return (fPieceBitboard[pcBlackPawn] & WhitePawnAttacks[King])
-            | (fPieceBitboard[pcBlackKnight] & KnightAttacks[King])
-            | (fPieceBitboard[pcBlackKing] & KingAttacks[King])
-            | ((fPieceBitboard[pcBlackBishop] | fPieceBitboard[pcBlackQueen])
-                & BishopAttacksOf(King, Occupied))
-            | ((fPieceBitboard[pcBlackRook] | fPieceBitboard[pcBlackQueen])
-                & RookAttacksOf(King, Occupied));
-    }
-    const int King = fBlackKingSquare;
-    return (fPieceBitboard[pcWhitePawn] & BlackPawnAttacks[King])
-        | (fPieceBitboard[pcWhiteKnight] & KnightAttacks[King])
-        | (fPieceBitboard[pcWhiteKing] & KingAttacks[King])
-        | ((fPieceBitboard[pcWhiteBishop] | fPieceBitboard[pcWhiteQueen])
-            & BishopAttacksOf(King, Occupied))
-        | ((fPieceBitboard[pcWhiteRook] | fPieceBitboard[pcWhiteQueen])
-            & RookAttacksOf(King, Occupied));
+    return AttackersOf(AColor ^ 1, AColor == White ? fWhiteKingSquare : fBlackKingSquare,
+        fAllWhitePieces | fAllBlackPieces, 0);
 }
 
 // Reads the placement field onto a cleared board. A character other than "/", a digit 1-8 or a
@@ -196,8 +153,8 @@ TBitboard TChessBoard::ComputeCheckers(int AColor) const noexcept {
 bool TChessBoard::ReadPlacement(const std::string& AField) {
     int Rank = 7;
     int File = 0;
-    for (size_t i = 0; i < AField.size(); ++i) {
-        const char Char = AField[i];
+    for (size_t Position = 0; Position < AField.size(); ++Position) {
+        const char Char = AField[Position];
         if (Char == '/') {
             --Rank;
             File = 0;
@@ -210,7 +167,7 @@ bool TChessBoard::ReadPlacement(const std::string& AField) {
             AddPiece(Piece, MakeSquare(File, Rank));
             ++File;
         }
-        if (Rank < 0 && i + 1 < AField.size()) return false;
+        if (Rank < 0 && Position + 1 < AField.size()) return false;
     }
     return true;
 }

@@ -124,14 +124,15 @@ public:
     // Whether a move index from outside this position (a hash move, a killer, a move of the
     // "position" command) is legal here. Any 16-bit value may be passed; the board is not changed.
     [[nodiscard]] bool IsMoveLegal(uint16_t AIndex) const noexcept;
-    // Direct check by the moved (or promoted) piece; discovered checks and castling rooks are not seen.
+    // Direct check by the moved (or promoted) piece; discovered checks and castling rooks are not
+    // seen.
     [[nodiscard]] bool GivesCheck(uint16_t AMove) const noexcept;
     // The number of pieces that will give check after the move, discovered checks included.
     [[nodiscard]] int CheckCount(uint16_t AMove) const noexcept;
     // After a move has been made: the pieces checking the king of AColor, given the piece now on
     // ATo and the square it came from.
-    [[nodiscard]] TBitboard GetInCheck(uint8_t AColor, uint8_t APiece, uint8_t AFrom,
-                                       uint8_t ATo) const noexcept;
+    [[nodiscard]] TBitboard GetInCheck(
+        uint8_t AColor, uint8_t APiece, uint8_t AFrom, uint8_t ATo) const noexcept;
     // In check with no evasion; a stalemate is not a checkmate.
     [[nodiscard]] bool IsCheckmate() noexcept;
     // The side to move, in check, has at most one evasion (a promotion counts once). Only for a
@@ -145,7 +146,7 @@ public:
     [[nodiscard]] bool BlackHasNonePawnMaterial() const noexcept;
     // No enemy pawn ahead on the square's file or the neighbouring files; the colour is taken from
     // the piece on the square (an empty square counts as White).
-    [[nodiscard]] bool IsPassedPawn(uint8_t s) const noexcept;
+    [[nodiscard]] bool IsPassedPawn(uint8_t ASquare) const noexcept;
     [[nodiscard]] bool IsPassedPawnMove(uint16_t AMove) const noexcept;
 
     // Static exchange evaluation of a move not yet made: its value, or whether the value reaches
@@ -189,10 +190,12 @@ private:
     [[nodiscard]] TBitboard GetBlackAttacks(TBitboard AOccupancy) const noexcept;
     template <int C> [[nodiscard]] TBitboard GetAttacksBy(TBitboard AOccupancy) const noexcept;
 
-    // The generator bodies, one per colour: they write the moves to AOut (or only count them)
-    // and return how many there are.
+    // The generator bodies, one per colour: they write the moves (or only count them) and
+    // return how many there are.
     template <int C, int Mode> int GenerateT(uint16_t* AOut) noexcept;
-    template <int C, bool Counting> int GenerateEvasionsT(uint16_t* AOut) noexcept;
+    // The evasion generator writes or counts through the emitter it is given (TMoveEmitter).
+    template <int C, class TEmitter> int GenerateEvasionsT(TEmitter AEmit) const noexcept;
+    template <int C> [[nodiscard]] int CountEvasions() const noexcept;
     template <int Mode> void GenerateOrEvade(TMoveList& AMoveList) noexcept;
     // The own and enemy pieces and the king square the generators of colour C start from
     // (defined with the generators' colour traits).
@@ -200,7 +203,10 @@ private:
     // Whether a piece of colour C attacks ASquare, for an occupancy.
     template <int C>
     [[nodiscard]] bool IsAttackedBy(int ASquare, TBitboard AOccupancy) const noexcept;
-    template <int C> void MakeMoveChecks(int AFrom, int ATo, int APiece) noexcept;
+    // The checkers of the king of the colour opposite C after C moved APiece from AFrom to ATo.
+    template <int C>
+    [[nodiscard]] TBitboard CheckersAfterMove(int AFrom, int ATo, int APiece) const noexcept;
+    void StartMove(uint16_t AMoveIndex, TUnmakeMove& AUnmakeMove) noexcept;
     void MoveCastlingPieces(
         int AColor, int AKingFrom, int ARookFrom, int AKingTo, int ARookTo) noexcept;
 
@@ -229,20 +235,20 @@ private:
     // ---- begin: legality, checks and exchange (private) ----
     // Enemy pieces of colour AEnemy attacking ASquare through AOccupancy; pieces on ARemoved
     // (a piece being captured) do not count.
-    [[nodiscard]] TBitboard AttackersOf(int AEnemy, int ASquare, TBitboard AOccupancy,
-                                        TBitboard ARemoved) const noexcept;
-    [[nodiscard]] TBitboard SliderAttackersOf(int AEnemy, int ASquare,
-                                              TBitboard AOccupancy) const noexcept;
-    // The full castling test of CastlingMoves entry AEntry, rights aside.
-    [[nodiscard]] bool CastlingAllowed(int AEntry) const noexcept;
-    [[nodiscard]] TBitboard SlidersThrough(int AColor, int AEnemyKing, int AThrough,
-                                           TBitboard AOccupancy) const noexcept;
-    [[nodiscard]] int CastlingCheckCount(int AEntry, int AColor, int AEnemyKing) const noexcept;
+    [[nodiscard]] TBitboard AttackersOf(
+        int AEnemy, int ASquare, TBitboard AOccupancy, TBitboard ARemoved) const noexcept;
+    [[nodiscard]] TBitboard SliderAttackersOf(
+        int AEnemy, int ASquare, TBitboard AOccupancy) const noexcept;
+    // The full castling test of CastlingMoves entry AEntry of colour C, rights aside; the
+    // generators and the legality test share it.
     template <int C>
-    [[nodiscard]] bool InCheckAndForcedOf() const noexcept;
-    template <int C, bool AWithCaptures>
-    void GenerateChecksOf(TMoveList& AMoveList) const noexcept;
-    void FillExchangeAttackers(TBitboard* AAttackers, int AColor, int ATarget,
-                               TBitboard AMask) const noexcept;
+    [[nodiscard]] bool CastlingAllowed(int AEntry, const TSideSetup& ASide) const noexcept;
+    [[nodiscard]] TBitboard SlidersThrough(
+        int AColor, int AEnemyKing, int AThrough, TBitboard AOccupancy) const noexcept;
+    [[nodiscard]] int CastlingCheckCount(int AEntry, int AColor, int AEnemyKing) const noexcept;
+    template <int C> [[nodiscard]] bool InCheckAndForcedOf() const noexcept;
+    template <int C, bool AWithCaptures> void GenerateChecksOf(TMoveList& AMoveList) const noexcept;
+    void FillExchangeAttackers(
+        TBitboard* AAttackers, int AColor, int ATarget, TBitboard AMask) const noexcept;
     // ---- end: legality, checks and exchange (private) ----
 };

@@ -10,10 +10,6 @@
 
 namespace {
 
-[[nodiscard]] constexpr bool MoreThanOne(TBitboard ABits) noexcept {
-    return (ABits & (ABits - 1)) != 0;
-}
-
 [[nodiscard]] constexpr TBitboard ShiftBy(TBitboard ABits, int AStep) noexcept {
     return AStep > 0 ? ABits << AStep : ABits >> -AStep;
 }
@@ -57,221 +53,206 @@ void TChessBoard::GenerateBlackChecks(TMoveList& AMoveList) const noexcept {
 // passant are never produced.
 template <int C, bool AWithCaptures>
 void TChessBoard::GenerateChecksOf(TMoveList& AMoveList) const noexcept {
-    using S = TColorTraits<C>;
-    constexpr int up = S::Up;
-    constexpr int us = ColorBit(C);
+    using T = TColorTraits<C>;
+    constexpr int Up = T::Up;
+    constexpr int UsBit = ColorBit(C);
 
     // Plain locals, not a structured binding: lambdas below use them, which clang 14 refuses.
     const TSideSetup Setup = SideSetup<C>();
-    const TBitboard enemy = Setup.Enemy;
-    const TBitboard occupancy = Setup.Occupied;
-    const TBitboard empty = Setup.Empty;
-    const int king = Setup.King;
-    const TBitboard enemyDiagonal = Setup.EnemyDiagonal;
-    const TBitboard enemyOrthogonal = Setup.EnemyOrthogonal;
-    const int enemyKing = C == White ? fBlackKingSquare : fWhiteKingSquare;
-    TMoveEmitter<C, false> emit(AMoveList.Move);
+    const TBitboard Enemy = Setup.Enemy;
+    const TBitboard Occupancy = Setup.Occupied;
+    const TBitboard Empty = Setup.Empty;
+    const int King = Setup.King;
+    const int EnemyKing = C == White ? fBlackKingSquare : fWhiteKingSquare;
+    TMoveEmitter<C, false> Emit(AMoveList.Move);
     // A king is never a capture target.
-    const TBitboard prey = enemy & ~SquareBit(enemyKing);
+    const TBitboard Prey = Enemy & ~SquareBit(EnemyKing);
 
     // Squares from which each kind checks the enemy king directly.
-    const TBitboard pawnChecks = S::PawnSourcesOf(enemyKing);
-    const TBitboard knightChecks = KnightAttacks[enemyKing];
-    const TBitboard bishopChecks = BishopAttacksOf(enemyKing, occupancy);
-    const TBitboard rookChecks = RookAttacksOf(enemyKing, occupancy);
-    const TBitboard queenChecks = bishopChecks | rookChecks;
-    const TBitboard checksOf[7]
-        = {0, pawnChecks, knightChecks, bishopChecks, rookChecks, queenChecks, 0};
+    const TBitboard PawnChecks = T::PawnSourcesOf(EnemyKing);
+    const TBitboard KnightChecks = KnightAttacks[EnemyKing];
+    const TBitboard BishopChecks = BishopAttacksOf(EnemyKing, Occupancy);
+    const TBitboard RookChecks = RookAttacksOf(EnemyKing, Occupancy);
+    const TBitboard QueenChecks = BishopChecks | RookChecks;
+    const TBitboard ChecksOf[7]
+        = {0, PawnChecks, KnightChecks, BishopChecks, RookChecks, QueenChecks, 0};
 
-    const TBitboard ownQueens = fPieceBitboard[pcWhiteQueen + us];
+    const TBitboard OwnQueens = fPieceBitboard[pcWhiteQueen + UsBit];
 
     // Own pieces that stand alone between an own slider and the enemy king.
-    TBitboard candidates = 0;
-    for (TBitboard sliders = (RookRays[enemyKing] & (fPieceBitboard[pcWhiteRook + us] | ownQueens))
-             | (BishopRays[enemyKing] & (fPieceBitboard[pcWhiteBishop + us] | ownQueens));
-         sliders; sliders &= sliders - 1) {
-        const TBitboard between = Between[BitScanForward(sliders)][enemyKing] & occupancy;
-        if (between && !MoreThanOne(between) && (between & enemy) == 0) candidates |= between;
-    }
+    const TBitboard Candidates = LoneBlockers(EnemyKing,
+        (RookRays[EnemyKing] & (fPieceBitboard[pcWhiteRook + UsBit] | OwnQueens))
+            | (BishopRays[EnemyKing] & (fPieceBitboard[pcWhiteBishop + UsBit] | OwnQueens)),
+        Occupancy, Enemy);
 
-    auto addQuiet = [&](int AKind, int AFrom, TBitboard ATargets) {
-        emit.AddTargets(ATargets, [&](int ATo) { return S::QuietIndex(AKind, AFrom, ATo); });
+    auto AddQuiet = [&](int AKind, int AFrom, TBitboard ATargets) {
+        Emit.AddTargets(ATargets, [&](int ATo) { return T::QuietIndex(AKind, AFrom, ATo); });
     };
-    auto addCaptures = [&](int AKind, int AFrom, TBitboard ATargets) {
-        emit.AddTargets(
-            ATargets, [&](int ATo) { return S::CaptureIndex(AKind, AFrom, ATo, fSquare[ATo]); });
+    auto AddCaptures = [&](int AKind, int AFrom, TBitboard ATargets) {
+        Emit.AddTargets(
+            ATargets, [&](int ATo) { return T::CaptureIndex(AKind, AFrom, ATo, fSquare[ATo]); });
     };
-    auto promotionIndex = [&](int AFrom, int ATo, int APiece) -> uint16_t {
-        const int captured = fSquare[ATo];
-        return captured == pcEmpty ? PawnPromoteIndex[ATo][APiece]
-                                   : PawnPromoteCaptureIndex[AFrom][ATo][captured][APiece];
+    auto PromotionIndex = [&](int AFrom, int ATo, int APiece) -> uint16_t {
+        const int Captured = fSquare[ATo];
+        return Captured == pcEmpty ? PawnPromoteIndex[ATo][APiece]
+                                   : PawnPromoteCaptureIndex[AFrom][ATo][Captured][APiece];
     };
     // Promotions that check directly: queen and bishop on a diagonal to the king, queen and rook on
     // a line, knight on a knight square. The pawn's own square is vacated first, so a promotion
     // moving away from the king along the line it opens is found too.
-    auto addPromotionChecks = [&](int AFrom, int ATo) {
-        const TBitboard vacated = occupancy & ~SquareBit(AFrom);
-        const TBitboard to = SquareBit(ATo);
-        if (BishopAttacksOf(enemyKing, vacated) & to) {
-            emit.Add(promotionIndex(AFrom, ATo, pcWhiteQueen + us));
-            emit.Add(promotionIndex(AFrom, ATo, pcWhiteBishop + us));
-        } else if (RookAttacksOf(enemyKing, vacated) & to) {
-            emit.Add(promotionIndex(AFrom, ATo, pcWhiteQueen + us));
-            emit.Add(promotionIndex(AFrom, ATo, pcWhiteRook + us));
-        } else if (knightChecks & to) {
-            emit.Add(promotionIndex(AFrom, ATo, pcWhiteKnight + us));
+    auto AddPromotionChecks = [&](int AFrom, int ATo) {
+        const TBitboard Vacated = Occupancy & ~SquareBit(AFrom);
+        const TBitboard To = SquareBit(ATo);
+        if (BishopAttacksOf(EnemyKing, Vacated) & To) {
+            Emit.Add(PromotionIndex(AFrom, ATo, pcWhiteQueen + UsBit));
+            Emit.Add(PromotionIndex(AFrom, ATo, pcWhiteBishop + UsBit));
+        } else if (RookAttacksOf(EnemyKing, Vacated) & To) {
+            Emit.Add(PromotionIndex(AFrom, ATo, pcWhiteQueen + UsBit));
+            Emit.Add(PromotionIndex(AFrom, ATo, pcWhiteRook + UsBit));
+        } else if (KnightChecks & To) {
+            Emit.Add(PromotionIndex(AFrom, ATo, pcWhiteKnight + UsBit));
         }
     };
 
-    TBitboard pinned = 0;
-
     // Pieces pinned on a diagonal move along it: bishops and queens, and a pawn taking its pinner.
-    for (TBitboard pinners = BishopRays[king] & enemyDiagonal; pinners; pinners &= pinners - 1) {
-        const int pinner = BitScanForward(pinners);
-        const TBitboard between = Between[king][pinner] & occupancy;
-        if (between == 0 || MoreThanOne(between) || (between & enemy)) continue;
-        pinned |= between;
-        const int square = BitScanForward(between);
-        const int kind = PieceKind(fSquare[square]);
-        const bool discovers = (candidates & between) != 0;
-        const TBitboard pinnerBit = SquareBit(pinner);
-        const TBitboard line = Between[king][pinner] & empty;
-        if (kind == pkPawn) {
-            if (!AWithCaptures || (S::PawnAttacks(square) & pinnerBit) == 0) continue;
-            if (pinnerBit & S::PromotionRank) {
-                if (discovers) {
-                    // Every promotion uncovers the check; all four are produced, queen first.
-                    for (int piece : {pcWhiteQueen, pcWhiteKnight, pcWhiteRook, pcWhiteBishop})
-                        emit.Add(promotionIndex(square, pinner, piece + us));
-                } else {
-                    addPromotionChecks(square, pinner);
+    TBitboard Pinned = LoneBlockers(
+        King, Setup.DiagonalPinners(), Occupancy, Enemy, [&](int APinner, int ASquare) {
+            const int Kind = PieceKind(fSquare[ASquare]);
+            const bool Discovers = (Candidates & SquareBit(ASquare)) != 0;
+            const TBitboard PinnerBit = SquareBit(APinner);
+            const TBitboard PinLine = Between[King][APinner] & Empty;
+            if (Kind == pkPawn) {
+                if (!AWithCaptures || (T::PawnAttacks(ASquare) & PinnerBit) == 0) return;
+                if (PinnerBit & T::PromotionRank) {
+                    if (Discovers) {
+                        // Every promotion uncovers the check; all four are produced, queen first.
+                        for (int Piece : {pcWhiteQueen, pcWhiteKnight, pcWhiteRook, pcWhiteBishop})
+                            Emit.Add(PromotionIndex(ASquare, APinner, Piece + UsBit));
+                    } else {
+                        AddPromotionChecks(ASquare, APinner);
+                    }
+                } else if (Discovers || (PinnerBit & PawnChecks)) {
+                    Emit.Add(T::CaptureIndex(pkPawn, ASquare, APinner, fSquare[APinner]));
                 }
-            } else if (discovers || (pinnerBit & pawnChecks)) {
-                emit.Add(S::CaptureIndex(pkPawn, square, pinner, fSquare[pinner]));
+            } else if (Kind == pkBishop || Kind == pkQueen) {
+                const TBitboard Checks = Discovers ? ~TBitboard(0) : ChecksOf[Kind];
+                if (AWithCaptures && (PinnerBit & Checks)) AddCaptures(Kind, ASquare, PinnerBit);
+                AddQuiet(Kind, ASquare, PinLine & Checks);
             }
-        } else if (kind == pkBishop || kind == pkQueen) {
-            const TBitboard checks = discovers ? ~TBitboard(0) : checksOf[kind];
-            if (AWithCaptures && (pinnerBit & checks)) addCaptures(kind, square, pinnerBit);
-            addQuiet(kind, square, line & checks);
-        }
-    }
+        });
 
     // Pieces pinned on a rank or file: rooks and queens along it, a pawn pushing along its file.
-    for (TBitboard pinners = RookRays[king] & enemyOrthogonal; pinners; pinners &= pinners - 1) {
-        const int pinner = BitScanForward(pinners);
-        const TBitboard between = Between[king][pinner] & occupancy;
-        if (between == 0 || MoreThanOne(between) || (between & enemy)) continue;
-        pinned |= between;
-        const int square = BitScanForward(between);
-        const int kind = PieceKind(fSquare[square]);
-        const bool discovers = (candidates & between) != 0;
-        const TBitboard pinnerBit = SquareBit(pinner);
-        if (kind == pkPawn) {
-            if (FileOf(pinner) != FileOf(square)) continue;
-            const int push = square + up;
-            if ((empty & SquareBit(push)) == 0) continue;
-            if (discovers || (pawnChecks & SquareBit(push))) emit.Add(S::PawnMoveIndex(push));
-            const int doublePush = push + up;
-            if ((SquareBit(square) & S::StartRank) && (empty & SquareBit(doublePush))
-                && (discovers || (pawnChecks & SquareBit(doublePush))))
-                emit.Add(S::DoublePawnMoveIndex(doublePush));
-        } else if (kind == pkRook || kind == pkQueen) {
-            const TBitboard checks = discovers ? ~TBitboard(0) : checksOf[kind];
-            if (AWithCaptures && (pinnerBit & checks)) addCaptures(kind, square, pinnerBit);
-            addQuiet(kind, square, Between[king][pinner] & empty & checks);
-        }
-    }
+    Pinned |= LoneBlockers(
+        King, Setup.OrthogonalPinners(), Occupancy, Enemy, [&](int APinner, int ASquare) {
+            const int Kind = PieceKind(fSquare[ASquare]);
+            const bool Discovers = (Candidates & SquareBit(ASquare)) != 0;
+            const TBitboard PinnerBit = SquareBit(APinner);
+            if (Kind == pkPawn) {
+                if (FileOf(APinner) != FileOf(ASquare)) return;
+                const int Push = ASquare + Up;
+                if ((Empty & SquareBit(Push)) == 0) return;
+                if (Discovers || (PawnChecks & SquareBit(Push))) Emit.Add(T::PawnMoveIndex(Push));
+                const int DoublePush = Push + Up;
+                if ((SquareBit(ASquare) & T::StartRank) && (Empty & SquareBit(DoublePush))
+                    && (Discovers || (PawnChecks & SquareBit(DoublePush))))
+                    Emit.Add(T::DoublePawnMoveIndex(DoublePush));
+            } else if (Kind == pkRook || Kind == pkQueen) {
+                const TBitboard Checks = Discovers ? ~TBitboard(0) : ChecksOf[Kind];
+                if (AWithCaptures && (PinnerBit & Checks)) AddCaptures(Kind, ASquare, PinnerBit);
+                AddQuiet(Kind, ASquare, Between[King][APinner] & Empty & Checks);
+            }
+        });
 
     // Unpinned pieces that uncover a check by leaving the line to the enemy king.
-    for (TBitboard movers = candidates & ~pinned; movers; movers &= movers - 1) {
-        const int square = BitScanForward(movers);
-        const int kind = PieceKind(fSquare[square]);
-        const TBitboard offLine = ~Line[square][enemyKing];
-        switch (kind) {
+    for (TBitboard Movers = Candidates & ~Pinned; Movers; Movers &= Movers - 1) {
+        const int Square = BitScanForward(Movers);
+        const int Kind = PieceKind(fSquare[Square]);
+        const TBitboard OffLine = ~Line[Square][EnemyKing];
+        switch (Kind) {
         case pkPawn: {
-            const int push = square + up;
-            const TBitboard pushBit = SquareBit(push);
-            if (empty & offLine & pushBit) {
-                if ((pushBit & S::PromotionRank) == 0) {
-                    emit.Add(S::PawnMoveIndex(push));
-                    const int doublePush = push + up;
-                    if ((pushBit & S::DoublePushVia) && (empty & offLine & SquareBit(doublePush)))
-                        emit.Add(S::DoublePawnMoveIndex(doublePush));
+            const int Push = Square + Up;
+            const TBitboard PushBit = SquareBit(Push);
+            if (Empty & OffLine & PushBit) {
+                if ((PushBit & T::PromotionRank) == 0) {
+                    Emit.Add(T::PawnMoveIndex(Push));
+                    const int DoublePush = Push + Up;
+                    if ((PushBit & T::DoublePushVia) && (Empty & OffLine & SquareBit(DoublePush)))
+                        Emit.Add(T::DoublePawnMoveIndex(DoublePush));
                 } else if (AWithCaptures) {
-                    emit.Add(PawnPromoteIndex[push][pcWhiteQueen + us]);
+                    Emit.Add(PawnPromoteIndex[Push][pcWhiteQueen + UsBit]);
                 }
             }
             if constexpr (AWithCaptures) {
-                const TBitboard from = SquareBit(square);
-                for (int step : {S::FirstCaptureStep, S::SecondCaptureStep}) {
-                    const TBitboard blocked = step == S::FirstCaptureStep
-                        ? S::FirstCaptureExcluded
-                        : S::SecondCaptureExcluded;
-                    if (from & blocked) continue;
-                    const int to = square + step;
-                    if ((prey & offLine & SquareBit(to)) == 0) continue;
-                    if (SquareBit(to) & S::PromotionRank)
-                        emit.Add(
-                            PawnPromoteCaptureIndex[square][to][fSquare[to]][pcWhiteQueen + us]);
+                const TBitboard FromBit = SquareBit(Square);
+                for (int Step : {T::FirstCaptureStep, T::SecondCaptureStep}) {
+                    const TBitboard Blocked = Step == T::FirstCaptureStep
+                        ? T::FirstCaptureExcluded
+                        : T::SecondCaptureExcluded;
+                    if (FromBit & Blocked) continue;
+                    const int To = Square + Step;
+                    if ((Prey & OffLine & SquareBit(To)) == 0) continue;
+                    if (SquareBit(To) & T::PromotionRank)
+                        Emit.Add(
+                            PawnPromoteCaptureIndex[Square][To][fSquare[To]][pcWhiteQueen + UsBit]);
                     else
-                        emit.Add(PawnCaptureIndex[square][to][fSquare[to]]);
+                        Emit.Add(PawnCaptureIndex[Square][To][fSquare[To]]);
                 }
             }
             break;
         }
         case pkKing: {
-            const TBitboard attacked
-                = C == White ? GetBlackAttacks(occupancy) : GetWhiteAttacks(occupancy);
-            const TBitboard targets = KingAttacks[square] & offLine & ~attacked;
-            addQuiet(pkKing, square, targets & empty);
-            if (AWithCaptures) addCaptures(pkKing, square, targets & prey);
+            const TBitboard Attacked
+                = C == White ? GetBlackAttacks(Occupancy) : GetWhiteAttacks(Occupancy);
+            const TBitboard Targets = KingAttacks[Square] & OffLine & ~Attacked;
+            AddQuiet(pkKing, Square, Targets & Empty);
+            if (AWithCaptures) AddCaptures(pkKing, Square, Targets & Prey);
             break;
         }
         default: {
-            const TBitboard targets = S::Attacks(kind, square, occupancy) & offLine;
-            addQuiet(kind, square, targets & empty);
-            if (AWithCaptures) addCaptures(kind, square, targets & prey);
+            const TBitboard Targets = T::Attacks(Kind, Square, Occupancy) & OffLine;
+            AddQuiet(Kind, Square, Targets & Empty);
+            if (AWithCaptures) AddCaptures(Kind, Square, Targets & Prey);
             break;
         }
         }
     }
 
     // Every other piece checks directly or not at all.
-    const TBitboard free = ~pinned & ~candidates;
-    const TBitboard pawns = fPieceBitboard[pcWhitePawn + us] & free;
-    const TBitboard pushes = S::Push(pawns) & empty;
-    emit.AddTargets(
-        pushes & pawnChecks & ~S::PromotionRank, [](int ATo) { return S::PawnMoveIndex(ATo); });
-    emit.AddTargets(S::Push(pushes & S::DoublePushVia) & empty & pawnChecks,
-        [](int ATo) { return S::DoublePawnMoveIndex(ATo); });
+    const TBitboard Free = ~Pinned & ~Candidates;
+    const TBitboard Pawns = fPieceBitboard[pcWhitePawn + UsBit] & Free;
+    const TBitboard Pushes = T::Push(Pawns) & Empty;
+    Emit.AddTargets(
+        Pushes & PawnChecks & ~T::PromotionRank, [](int ATo) { return T::PawnMoveIndex(ATo); });
+    Emit.AddTargets(T::Push(Pushes & T::DoublePushVia) & Empty & PawnChecks,
+        [](int ATo) { return T::DoublePawnMoveIndex(ATo); });
     if constexpr (AWithCaptures) {
-        for (TBitboard targets = pushes & S::PromotionRank; targets; targets &= targets - 1) {
-            const int to = BitScanForward(targets);
-            addPromotionChecks(to - up, to);
+        for (TBitboard Targets = Pushes & T::PromotionRank; Targets; Targets &= Targets - 1) {
+            const int To = BitScanForward(Targets);
+            AddPromotionChecks(To - Up, To);
         }
-        for (int step : {S::FirstCaptureStep, S::SecondCaptureStep}) {
-            const TBitboard blocked
-                = step == S::FirstCaptureStep ? S::FirstCaptureExcluded : S::SecondCaptureExcluded;
-            const TBitboard targets = ShiftBy(pawns & ~blocked, step) & prey;
-            emit.AddTargets(targets & pawnChecks & ~S::PromotionRank,
-                [&](int ATo) { return PawnCaptureIndex[ATo - step][ATo][fSquare[ATo]]; });
-            for (TBitboard promotions = targets & S::PromotionRank; promotions;
-                 promotions &= promotions - 1) {
-                const int to = BitScanForward(promotions);
-                addPromotionChecks(to - step, to);
+        for (int Step : {T::FirstCaptureStep, T::SecondCaptureStep}) {
+            const TBitboard Blocked
+                = Step == T::FirstCaptureStep ? T::FirstCaptureExcluded : T::SecondCaptureExcluded;
+            const TBitboard Targets = ShiftBy(Pawns & ~Blocked, Step) & Prey;
+            Emit.AddTargets(Targets & PawnChecks & ~T::PromotionRank,
+                [&](int ATo) { return PawnCaptureIndex[ATo - Step][ATo][fSquare[ATo]]; });
+            for (TBitboard Promotions = Targets & T::PromotionRank; Promotions;
+                 Promotions &= Promotions - 1) {
+                const int To = BitScanForward(Promotions);
+                AddPromotionChecks(To - Step, To);
             }
         }
     }
-    for (int kind = pkKnight; kind <= pkQueen; ++kind) {
-        const TBitboard checks = checksOf[kind];
-        for (TBitboard pieces = fPieceBitboard[kind + us] & free; pieces; pieces &= pieces - 1) {
-            const int square = BitScanForward(pieces);
-            const TBitboard targets = S::Attacks(kind, square, occupancy) & checks;
-            addQuiet(kind, square, targets & empty);
-            if (AWithCaptures) addCaptures(kind, square, targets & prey);
+    for (int Kind = pkKnight; Kind <= pkQueen; ++Kind) {
+        const TBitboard Checks = ChecksOf[Kind];
+        for (TBitboard Pieces = fPieceBitboard[Kind + UsBit] & Free; Pieces; Pieces &= Pieces - 1) {
+            const int Square = BitScanForward(Pieces);
+            const TBitboard Targets = T::Attacks(Kind, Square, Occupancy) & Checks;
+            AddQuiet(Kind, Square, Targets & Empty);
+            if (AWithCaptures) AddCaptures(Kind, Square, Targets & Prey);
         }
     }
-    AMoveList.Count = uint8_t(emit.Count());
+    AMoveList.Count = uint8_t(Emit.Count());
 }
 
 template void TChessBoard::GenerateChecksOf<White, false>(TMoveList&) const noexcept;

@@ -5,7 +5,7 @@
 #include "chess/board.h"
 #include "chess/board_traits.h"
 
-template <int C, bool Counting> int TChessBoard::GenerateEvasionsT(uint16_t* AOut) noexcept {
+template <int C, class TEmitter> int TChessBoard::GenerateEvasionsT(TEmitter AEmit) const noexcept {
     using T = TColorTraits<C>;
     // Plain locals, not a structured binding: lambdas below use them, which clang 14 refuses.
     const TSideSetup Setup = SideSetup<C>();
@@ -14,9 +14,6 @@ template <int C, bool Counting> int TChessBoard::GenerateEvasionsT(uint16_t* AOu
     const TBitboard Occupied = Setup.Occupied;
     const TBitboard Empty = Setup.Empty;
     const int King = Setup.King;
-    const TBitboard EnemyDiagonal = Setup.EnemyDiagonal;
-    const TBitboard EnemyOrthogonal = Setup.EnemyOrthogonal;
-    TMoveEmitter<C, Counting> Emit(AOut);
 
     // 1.-3. King moves. The attack map is built without the king, so that the squares behind it
     //       on a checking slider's line count as attacked.
@@ -27,21 +24,15 @@ template <int C, bool Counting> int TChessBoard::GenerateEvasionsT(uint16_t* AOu
         const int Square = BitScanForward(Bits);
         if (!IsAttackedBy<T::Them>(Square, WithoutKing)) KingTargets |= SquareBit(Square);
     }
-    Emit.AddTargets(KingTargets & Empty, [&](int ATo) { return T::QuietIndex(pkKing, King, ATo); });
-    Emit.AddTargets(
+    AEmit.AddTargets(KingTargets & Empty, [&](int ATo) { return T::QuietIndex(pkKing, King, ATo); });
+    AEmit.AddTargets(
         KingTargets & Enemy, [&](int ATo) { return KingCaptureIndex[King][ATo][fSquare[ATo]]; });
 
     // 4. In double check only the king can move.
-    if (fInCheck & (fInCheck - 1)) return Emit.Count();
+    if (fInCheck & (fInCheck - 1)) return AEmit.Count();
 
     // 5. Pinned pieces can neither block nor capture the checker.
-    TBitboard Pinned = 0;
-    for (TBitboard Pinners
-         = (BishopRays[King] & EnemyDiagonal) | (RookRays[King] & EnemyOrthogonal);
-         Pinners; Pinners &= Pinners - 1) {
-        const TBitboard Blockers = Between[King][BitScanForward(Pinners)] & Occupied;
-        if (Blockers && !(Blockers & (Blockers - 1))) Pinned |= Blockers;
-    }
+    const TBitboard Pinned = Setup.Pinned();
 
     // 6. The checker, the squares that block it, and both together.
     const int Checker = BitScanForward(fInCheck);
@@ -51,11 +42,11 @@ template <int C, bool Counting> int TChessBoard::GenerateEvasionsT(uint16_t* AOu
     // 7. Pawn pushes into the line of the check.
     const TBitboard Pawns = fPieceBitboard[T::Pawn] & ~Pinned;
     const TBitboard SinglePushes = T::Push(Pawns) & Empty;
-    Emit.AddTargets(
+    AEmit.AddTargets(
         SinglePushes & Blocks & ~T::PromotionRank, [](int ATo) { return T::PawnMoveIndex(ATo); });
-    Emit.AddTargets(T::Push(SinglePushes & T::DoublePushVia) & Empty & Blocks,
+    AEmit.AddTargets(T::Push(SinglePushes & T::DoublePushVia) & Empty & Blocks,
         [](int ATo) { return T::DoublePawnMoveIndex(ATo); });
-    Emit.AddPromotions(
+    AEmit.AddPromotions(
         SinglePushes & Blocks & T::PromotionRank,
         [](int ATo) -> const auto& { return PawnPromoteIndex[ATo]; });
 
@@ -65,12 +56,12 @@ template <int C, bool Counting> int TChessBoard::GenerateEvasionsT(uint16_t* AOu
         if (!(T::template Shift<Step>(Pawns & ~AExcluded) & fInCheck)) return;
         const int From = Checker - Step;
         if (T::PromotionRank & fInCheck) {
-            Emit.AddPromotions(
+            AEmit.AddPromotions(
                 fInCheck, [&](int) -> const auto& {
                     return PawnPromoteCaptureIndex[From][Checker][Captured];
                 });
         } else {
-            Emit.AddOne([&] { return PawnCaptureIndex[From][Checker][Captured]; });
+            AEmit.AddOne([&] { return PawnCaptureIndex[From][Checker][Captured]; });
         }
     };
     CaptureRun.template operator()<T::FirstCaptureStep>(T::FirstCaptureExcluded);
@@ -79,7 +70,7 @@ template <int C, bool Counting> int TChessBoard::GenerateEvasionsT(uint16_t* AOu
     // 9. En passant, when the checker is the pawn that has just made a double push, unless it
     //    uncovers the king.
     if (fEP_Square && fEP_Square == Checker + T::Up) {
-        AddEnPassantCaptures(Emit, Setup, fEP_Square, fPieceBitboard[T::Pawn]);
+        AddEnPassantCaptures<C>(AEmit, Setup, fEP_Square, fPieceBitboard[T::Pawn]);
     }
 
     // 10.-13. Knights, bishops, rooks and queens that are not pinned: blocks, then the capture.
@@ -88,10 +79,10 @@ template <int C, bool Counting> int TChessBoard::GenerateEvasionsT(uint16_t* AOu
              From &= From - 1) {
             const int Square = BitScanForward(From);
             const TBitboard Reach = T::Attacks(AKind, Square, Occupied) & Targets;
-            Emit.AddTargets(
+            AEmit.AddTargets(
                 Reach & Blocks, [&](int ATo) { return T::QuietIndex(AKind, Square, ATo); });
             if (Reach & fInCheck)
-                Emit.AddOne([&] { return T::CaptureIndex(AKind, Square, Checker, Captured); });
+                AEmit.AddOne([&] { return T::CaptureIndex(AKind, Square, Checker, Captured); });
         }
     };
     PieceEvasions(pkKnight);
@@ -99,15 +90,15 @@ template <int C, bool Counting> int TChessBoard::GenerateEvasionsT(uint16_t* AOu
     PieceEvasions(pkRook);
     PieceEvasions(pkQueen);
 
-    return Emit.Count();
+    return AEmit.Count();
 }
 
 void TChessBoard::GenerateWhiteEvadeCheckMoves(TMoveList& AMoveList) noexcept {
-    AMoveList.Count = uint8_t(GenerateEvasionsT<White, false>(AMoveList.Move));
+    AMoveList.Count = uint8_t(GenerateEvasionsT<White>(TMoveEmitter<White, false>(AMoveList.Move)));
 }
 
 void TChessBoard::GenerateBlackEvadeCheckMoves(TMoveList& AMoveList) noexcept {
-    AMoveList.Count = uint8_t(GenerateEvasionsT<Black, false>(AMoveList.Move));
+    AMoveList.Count = uint8_t(GenerateEvasionsT<Black>(TMoveEmitter<Black, false>(AMoveList.Move)));
 }
 
 void TChessBoard::GenerateEvadeCheck(TMoveList& AMoveList) noexcept {
@@ -117,5 +108,17 @@ void TChessBoard::GenerateEvadeCheck(TMoveList& AMoveList) noexcept {
         GenerateBlackEvadeCheckMoves(AMoveList);
 }
 
-template int TChessBoard::GenerateEvasionsT<White, true>(uint16_t*) noexcept;
-template int TChessBoard::GenerateEvasionsT<Black, true>(uint16_t*) noexcept;
+template <int C> int TChessBoard::CountEvasions() const noexcept {
+    return GenerateEvasionsT<C>(TMoveEmitter<C, true>(nullptr));
+}
+
+template int TChessBoard::CountEvasions<White>() const noexcept;
+template int TChessBoard::CountEvasions<Black>() const noexcept;
+
+// The evasions are counted with the four promotions of a pawn move as one.
+template <int C> bool TChessBoard::InCheckAndForcedOf() const noexcept {
+    return GenerateEvasionsT<C>(TMoveEmitter<C, true, 1>(nullptr)) <= 1;
+}
+
+template bool TChessBoard::InCheckAndForcedOf<White>() const noexcept;
+template bool TChessBoard::InCheckAndForcedOf<Black>() const noexcept;

@@ -4,14 +4,11 @@
 
 #include "chess/attacks.h"
 #include "chess/bits.h"
+#include "chess/board_traits.h"
 #include "chess/movelist.h"
 #include "chess/movetable.h"
 
 namespace {
-
-[[nodiscard]] constexpr bool MoreThanOne(TBitboard ABits) noexcept {
-    return (ABits & (ABits - 1)) != 0;
-}
 
 // The colour whose move types are [White 2..19] and [Black 20..37].
 [[nodiscard]] constexpr int MoveTypeColor(int AType) noexcept {
@@ -29,130 +26,109 @@ namespace {
 // about to be captured) does not count.
 TBitboard TChessBoard::AttackersOf(
     int AEnemy, int ASquare, TBitboard AOccupancy, TBitboard ARemoved) const noexcept {
-    const int bit = ColorBit(AEnemy);
-    const TBitboard queens = fPieceBitboard[pcWhiteQueen + bit];
-    const TBitboard diagonal = (fPieceBitboard[pcWhiteBishop + bit] | queens) & ~ARemoved;
-    const TBitboard straight = (fPieceBitboard[pcWhiteRook + bit] | queens) & ~ARemoved;
-    TBitboard result = (BishopAttacksOf(ASquare, AOccupancy) & diagonal)
-        | (RookAttacksOf(ASquare, AOccupancy) & straight);
-    result |= PawnAttackersFrom(AEnemy, ASquare) & fPieceBitboard[pcWhitePawn + bit] & ~ARemoved;
-    result |= KnightAttacks[ASquare] & fPieceBitboard[pcWhiteKnight + bit] & ~ARemoved;
-    result |= KingAttacks[ASquare] & fPieceBitboard[pcWhiteKing + bit];
-    return result;
+    const int Bit = ColorBit(AEnemy);
+    const TBitboard Queens = fPieceBitboard[pcWhiteQueen + Bit];
+    const TBitboard Diagonal = (fPieceBitboard[pcWhiteBishop + Bit] | Queens) & ~ARemoved;
+    const TBitboard Straight = (fPieceBitboard[pcWhiteRook + Bit] | Queens) & ~ARemoved;
+    TBitboard Result = (BishopAttacksOf(ASquare, AOccupancy) & Diagonal)
+        | (RookAttacksOf(ASquare, AOccupancy) & Straight);
+    Result |= PawnAttackersFrom(AEnemy, ASquare) & fPieceBitboard[pcWhitePawn + Bit] & ~ARemoved;
+    Result |= KnightAttacks[ASquare] & fPieceBitboard[pcWhiteKnight + Bit] & ~ARemoved;
+    Result |= KingAttacks[ASquare] & fPieceBitboard[pcWhiteKing + Bit];
+    return Result;
 }
 
 // Only the enemy bishops, rooks and queens that reach ASquare through AOccupancy.
 TBitboard TChessBoard::SliderAttackersOf(
     int AEnemy, int ASquare, TBitboard AOccupancy) const noexcept {
-    const int bit = ColorBit(AEnemy);
-    const TBitboard queens = fPieceBitboard[pcWhiteQueen + bit];
-    return (BishopAttacksOf(ASquare, AOccupancy) & (fPieceBitboard[pcWhiteBishop + bit] | queens))
-        | (RookAttacksOf(ASquare, AOccupancy) & (fPieceBitboard[pcWhiteRook + bit] | queens));
-}
-
-// Castling is judged with the same steps the generators use: empty path, safe king path, and the
-// Chess960 case of a castling rook that shields its king from an enemy rook or queen on the back
-// rank.
-bool TChessBoard::CastlingAllowed(int AEntry) const noexcept {
-    const TCastlingMove& castle = CastlingMoves[AEntry];
-    const int us = AEntry < 2 ? White : Black;
-    const int them = us ^ 1;
-    const TBitboard occupancy = fAllWhitePieces | fAllBlackPieces;
-    if (castle.EmptySquares & occupancy) return false;
-    const TBitboard attacked
-        = us == White ? GetBlackAttacks(occupancy) : GetWhiteAttacks(occupancy);
-    if (castle.SafeSquares & attacked) return false;
-    const int themBit = ColorBit(them);
-    const TBitboard straight
-        = fPieceBitboard[pcWhiteRook + themBit] | fPieceBitboard[pcWhiteQueen + themBit];
-    const TBitboard backRank = us == White ? TBitboard(0xFF) : TBitboard(0xFF) << 56;
-    if ((straight & backRank) == 0) return true;
-    if ((attacked & SquareBit(castle.RookFrom)) == 0) return true;
-    const int kingSquare = us == White ? fWhiteKingSquare : fBlackKingSquare;
-    return (RookAttacksOf(kingSquare, occupancy & ~SquareBit(castle.RookFrom)) & straight) == 0;
+    const int Bit = ColorBit(AEnemy);
+    const TBitboard Queens = fPieceBitboard[pcWhiteQueen + Bit];
+    return (BishopAttacksOf(ASquare, AOccupancy) & (fPieceBitboard[pcWhiteBishop + Bit] | Queens))
+        | (RookAttacksOf(ASquare, AOccupancy) & (fPieceBitboard[pcWhiteRook + Bit] | Queens));
 }
 
 bool TChessBoard::IsMoveLegal(uint16_t AIndex) const noexcept {
     if (AIndex == NoMove || AIndex >= MoveTableSize) return false;
-    const TMoveRecord& move = MoveTable[AIndex];
-    const int type = move.MoveType;
-    if (type < mtWhitePawnMove || type > mtBlackCastleQueenside) return false;
-    const int us = MoveTypeColor(type);
-    if (us != fSideToMove) return false;
-    const int them = us ^ 1;
-    const int usBit = ColorBit(us);
-    const int whiteType = us == White ? type : type - BlackMoveTypeOffset;
-    const int from = move.FromSquare;
-    const int to = move.ToSquare;
-    const int pawnStep = us == White ? 8 : -8;
+    const TMoveRecord& Move = MoveTable[AIndex];
+    const int Type = Move.MoveType;
+    if (Type < mtWhitePawnMove || Type > mtBlackCastleQueenside) return false;
+    const int Us = MoveTypeColor(Type);
+    if (Us != fSideToMove) return false;
+    const int Them = Us ^ 1;
+    const int UsBit = ColorBit(Us);
+    const int WhiteType = Us == White ? Type : Type - BlackMoveTypeOffset;
+    const int From = Move.FromSquare;
+    const int To = Move.ToSquare;
+    const int PawnStep = Us == White ? 8 : -8;
 
     // Castling: the right, then the full castling test (being in check fails the safe-path step).
-    if (whiteType == mtWhiteCastleKingside || whiteType == mtWhiteCastleQueenside) {
-        const int entry = (us == White ? 0 : 2) + (whiteType == mtWhiteCastleQueenside ? 1 : 0);
-        const uint8_t right = uint8_t(1u << entry);
-        if ((fCastling & right) == 0) return false;
-        return CastlingAllowed(entry);
+    if (WhiteType == mtWhiteCastleKingside || WhiteType == mtWhiteCastleQueenside) {
+        const int Entry = (Us == White ? 0 : 2) + (WhiteType == mtWhiteCastleQueenside ? 1 : 0);
+        const uint8_t Right = uint8_t(1u << Entry);
+        if ((fCastling & Right) == 0) return false;
+        return Us == White ? CastlingAllowed<White>(Entry, SideSetup<White>())
+                           : CastlingAllowed<Black>(Entry, SideSetup<Black>());
     }
 
     // The move must fit the position as it stands.
-    switch (whiteType) {
+    switch (WhiteType) {
     case mtWhitePawnMove:
     case mtWhitePawnPromote:
-        if (fSquare[from] != pcWhitePawn + usBit || fSquare[to] != pcEmpty) return false;
+        if (fSquare[From] != pcWhitePawn + UsBit || fSquare[To] != pcEmpty) return false;
         break;
     case mtWhiteDoublePawnMove:
-        if (fSquare[from] != pcWhitePawn + usBit || fSquare[to] != pcEmpty
-            || fSquare[from + pawnStep] != pcEmpty)
+        if (fSquare[From] != pcWhitePawn + UsBit || fSquare[To] != pcEmpty
+            || fSquare[From + PawnStep] != pcEmpty)
             return false;
         break;
     case mtWhitePawnCapture:
     case mtWhitePawnPromoteCapture:
-        if (fSquare[from] != pcWhitePawn + usBit || fSquare[to] != move.Captured) return false;
+        if (fSquare[From] != pcWhitePawn + UsBit || fSquare[To] != Move.Captured) return false;
         break;
     case mtWhiteEnPassant:
-        if (fEP_Square != to || fSquare[from] != pcWhitePawn + usBit || fSquare[to] != pcEmpty
-            || fSquare[to - pawnStep] != pcWhitePawn + ColorBit(them))
+        if (fEP_Square != To || fSquare[From] != pcWhitePawn + UsBit || fSquare[To] != pcEmpty
+            || fSquare[To - PawnStep] != pcWhitePawn + ColorBit(Them))
             return false;
         break;
     case mtWhiteKnightMove:
     case mtWhiteBishopMove:
     case mtWhiteRookMove:
     case mtWhiteQueenMove:
-        if (fSquare[from] != move.Piece || fSquare[to] != pcEmpty) return false;
+        if (fSquare[From] != Move.Piece || fSquare[To] != pcEmpty) return false;
         break;
     case mtWhiteKnightCapture:
     case mtWhiteBishopCapture:
     case mtWhiteRookCapture:
     case mtWhiteQueenCapture:
-        if (fSquare[from] != move.Piece || fSquare[to] != move.Captured) return false;
+        if (fSquare[From] != Move.Piece || fSquare[To] != Move.Captured) return false;
         break;
     case mtWhiteKingMove:
     case mtWhiteKingCapture:
-        if (fSquare[from] != pcWhiteKing + usBit || fSquare[to] != move.Captured) return false;
+        if (fSquare[From] != pcWhiteKing + UsBit || fSquare[To] != Move.Captured) return false;
         break;
     default:
         return false;
     }
 
     // Would the own king be safe? Worked on copies of the occupancy; the board is not touched.
-    const TBitboard occupancy = fAllWhitePieces | fAllBlackPieces;
-    const int king = us == White ? fWhiteKingSquare : fBlackKingSquare;
-    const bool inCheck = fInCheck != 0;
-    bool legal = false;
-    switch (whiteType) {
+    const TBitboard Occupancy = fAllWhitePieces | fAllBlackPieces;
+    const int King = Us == White ? fWhiteKingSquare : fBlackKingSquare;
+    const bool IsInCheck = fInCheck != 0;
+    bool Legal = false;
+    switch (WhiteType) {
     case mtWhiteKingMove:
     case mtWhiteKingCapture:
         // The king is judged by its destination only, with its origin vacated so that a checking
         // slider's line reaches past it; a piece being captured never attacks its own square.
-        legal = AttackersOf(them, to, (occupancy & ~move.From64) | move.To64, 0) == 0;
+        Legal = AttackersOf(Them, To, (Occupancy & ~Move.From64) | Move.To64, 0) == 0;
         break;
     case mtWhiteEnPassant: {
-        const TBitboard captured = SquareBit(to - pawnStep);
-        const TBitboard after = (occupancy ^ move.FromTo64) & ~captured;
-        if (inCheck)
-            legal = !MoreThanOne(fInCheck) && AttackersOf(them, king, after, captured) == 0;
+        const TBitboard CapturedBit = SquareBit(To - PawnStep);
+        const TBitboard After = (Occupancy ^ Move.FromTo64) & ~CapturedBit;
+        if (IsInCheck)
+            Legal = !MoreThanOne(fInCheck) && AttackersOf(Them, King, After, CapturedBit) == 0;
         else
-            legal = SliderAttackersOf(them, king, after) == 0;
+            Legal = SliderAttackersOf(Them, King, After) == 0;
         break;
     }
     case mtWhitePawnCapture:
@@ -162,60 +138,60 @@ bool TChessBoard::IsMoveLegal(uint16_t AIndex) const noexcept {
     case mtWhiteRookCapture:
     case mtWhiteQueenCapture: {
         // The destination stays occupied; only the origin empties.
-        const TBitboard after = occupancy & ~move.From64;
-        if (inCheck)
-            legal = !MoreThanOne(fInCheck) && AttackersOf(them, king, after, move.To64) == 0;
+        const TBitboard After = Occupancy & ~Move.From64;
+        if (IsInCheck)
+            Legal = !MoreThanOne(fInCheck) && AttackersOf(Them, King, After, Move.To64) == 0;
         else
-            legal = (SliderAttackersOf(them, king, after) & ~move.To64) == 0;
+            Legal = (SliderAttackersOf(Them, King, After) & ~Move.To64) == 0;
         break;
     }
     default: {
-        const TBitboard after = occupancy ^ move.FromTo64;
-        if (inCheck)
-            legal = !MoreThanOne(fInCheck) && AttackersOf(them, king, after, 0) == 0;
+        const TBitboard After = Occupancy ^ Move.FromTo64;
+        if (IsInCheck)
+            Legal = !MoreThanOne(fInCheck) && AttackersOf(Them, King, After, 0) == 0;
         else
-            legal = SliderAttackersOf(them, king, after) == 0;
+            Legal = SliderAttackersOf(Them, King, After) == 0;
         break;
     }
     }
-    if (!legal) return false;
+    if (!Legal) return false;
 
     // A slider's path must be clear (a knight has no squares between).
-    if (whiteType >= mtWhiteKnightMove && whiteType <= mtWhiteQueenCapture)
-        return (Between[from][to] & occupancy) == 0;
+    if (WhiteType >= mtWhiteKnightMove && WhiteType <= mtWhiteQueenCapture)
+        return (Between[From][To] & Occupancy) == 0;
     return true;
 }
 
 // Direct checks only: a discovered check or a castling rook is not seen.
 bool TChessBoard::GivesCheck(uint16_t AMove) const noexcept {
     if (AMove >= MoveTableSize) return false;
-    const TMoveRecord& move = MoveTable[AMove];
-    const int piece = move.PromotedTo != pcEmpty ? move.PromotedTo : move.Piece;
-    const int to = move.ToSquare;
-    const TBitboard occupancy = (fAllWhitePieces | fAllBlackPieces) ^ move.FromTo64;
-    const TBitboard whiteKing = fPieceBitboard[pcWhiteKing];
-    const TBitboard blackKing = fPieceBitboard[pcBlackKing];
-    switch (piece) {
+    const TMoveRecord& Move = MoveTable[AMove];
+    const int Piece = Move.PromotedTo != pcEmpty ? Move.PromotedTo : Move.Piece;
+    const int To = Move.ToSquare;
+    const TBitboard Occupancy = (fAllWhitePieces | fAllBlackPieces) ^ Move.FromTo64;
+    const TBitboard WhiteKing = fPieceBitboard[pcWhiteKing];
+    const TBitboard BlackKing = fPieceBitboard[pcBlackKing];
+    switch (Piece) {
     case pcWhitePawn:
-        return (BlackPawnAttacks[fBlackKingSquare] & move.To64) != 0;
+        return (BlackPawnAttacks[fBlackKingSquare] & Move.To64) != 0;
     case pcBlackPawn:
-        return (WhitePawnAttacks[fWhiteKingSquare] & move.To64) != 0;
+        return (WhitePawnAttacks[fWhiteKingSquare] & Move.To64) != 0;
     case pcWhiteKnight:
-        return (KnightAttacks[to] & blackKing) != 0;
+        return (KnightAttacks[To] & BlackKing) != 0;
     case pcBlackKnight:
-        return (KnightAttacks[to] & whiteKing) != 0;
+        return (KnightAttacks[To] & WhiteKing) != 0;
     case pcWhiteBishop:
-        return (BishopAttacksOf(to, occupancy) & blackKing) != 0;
+        return (BishopAttacksOf(To, Occupancy) & BlackKing) != 0;
     case pcBlackBishop:
-        return (BishopAttacksOf(to, occupancy) & whiteKing) != 0;
+        return (BishopAttacksOf(To, Occupancy) & WhiteKing) != 0;
     case pcWhiteRook:
-        return (RookAttacksOf(to, occupancy) & blackKing) != 0;
+        return (RookAttacksOf(To, Occupancy) & BlackKing) != 0;
     case pcBlackRook:
-        return (RookAttacksOf(to, occupancy) & whiteKing) != 0;
+        return (RookAttacksOf(To, Occupancy) & WhiteKing) != 0;
     case pcWhiteQueen:
-        return ((BishopAttacksOf(to, occupancy) | RookAttacksOf(to, occupancy)) & blackKing) != 0;
+        return ((BishopAttacksOf(To, Occupancy) | RookAttacksOf(To, Occupancy)) & BlackKing) != 0;
     case pcBlackQueen:
-        return ((BishopAttacksOf(to, occupancy) | RookAttacksOf(to, occupancy)) & whiteKing) != 0;
+        return ((BishopAttacksOf(To, Occupancy) | RookAttacksOf(To, Occupancy)) & WhiteKing) != 0;
     default:
         return false;
     }
@@ -224,19 +200,19 @@ bool TChessBoard::GivesCheck(uint16_t AMove) const noexcept {
 // The mover's sliders that see the enemy king through AThrough once the occupancy is AOccupancy.
 TBitboard TChessBoard::SlidersThrough(
     int AColor, int AEnemyKing, int AThrough, TBitboard AOccupancy) const noexcept {
-    const TBitboard through = SquareBit(AThrough);
-    if ((QueenRays[AEnemyKing] & through) == 0) return 0;
-    const int bit = ColorBit(AColor);
-    const TBitboard queens = fPieceBitboard[pcWhiteQueen + bit];
-    if (RookRays[AEnemyKing] & through)
-        return RookAttacksOf(AEnemyKing, AOccupancy) & (fPieceBitboard[pcWhiteRook + bit] | queens);
-    return BishopAttacksOf(AEnemyKing, AOccupancy) & (fPieceBitboard[pcWhiteBishop + bit] | queens);
+    const TBitboard Through = SquareBit(AThrough);
+    if ((QueenRays[AEnemyKing] & Through) == 0) return 0;
+    const int Bit = ColorBit(AColor);
+    const TBitboard Queens = fPieceBitboard[pcWhiteQueen + Bit];
+    if (RookRays[AEnemyKing] & Through)
+        return RookAttacksOf(AEnemyKing, AOccupancy) & (fPieceBitboard[pcWhiteRook + Bit] | Queens);
+    return BishopAttacksOf(AEnemyKing, AOccupancy) & (fPieceBitboard[pcWhiteBishop + Bit] | Queens);
 }
 
 int TChessBoard::CheckCount(uint16_t AMove) const noexcept {
     if (AMove >= MoveTableSize) return 0;
-    const TMoveRecord& move = MoveTable[AMove];
-    switch (move.MoveType) {
+    const TMoveRecord& Move = MoveTable[AMove];
+    switch (Move.MoveType) {
     case mtWhiteCastleKingside:
         return CastlingCheckCount(0, White, fBlackKingSquare);
     case mtWhiteCastleQueenside:
@@ -250,94 +226,47 @@ int TChessBoard::CheckCount(uint16_t AMove) const noexcept {
     default:
         break;
     }
-    const int us = PieceColor(move.Piece);
-    const int enemyKing = us == White ? fBlackKingSquare : fWhiteKingSquare;
-    TBitboard occupancy = ((fAllWhitePieces | fAllBlackPieces) & ~move.From64) | move.To64;
-    const bool enPassant = move.MoveType == mtWhiteEnPassant || move.MoveType == mtBlackEnPassant;
-    const int capturedSquare = move.ToSquare + (us == White ? -8 : 8);
-    if (enPassant) occupancy &= ~SquareBit(capturedSquare);
-    TBitboard checkers = SlidersThrough(us, enemyKing, move.FromSquare, occupancy);
-    if (enPassant) checkers |= SlidersThrough(us, enemyKing, capturedSquare, occupancy);
+    const int Us = PieceColor(Move.Piece);
+    const int EnemyKing = Us == White ? fBlackKingSquare : fWhiteKingSquare;
+    TBitboard Occupancy = ((fAllWhitePieces | fAllBlackPieces) & ~Move.From64) | Move.To64;
+    const bool EnPassant = Move.MoveType == mtWhiteEnPassant || Move.MoveType == mtBlackEnPassant;
+    const int CapturedSquare = Move.ToSquare + (Us == White ? -8 : 8);
+    if (EnPassant) Occupancy &= ~SquareBit(CapturedSquare);
+    TBitboard Checkers = SlidersThrough(Us, EnemyKing, Move.FromSquare, Occupancy);
+    if (EnPassant) Checkers |= SlidersThrough(Us, EnemyKing, CapturedSquare, Occupancy);
     // The moving piece still stands on its origin in the piece bitboards.
-    checkers &= ~move.From64;
-    return PopCount(checkers) + (GivesCheck(AMove) ? 1 : 0);
+    Checkers &= ~Move.From64;
+    return PopCount(Checkers) + (GivesCheck(AMove) ? 1 : 0);
 }
 
 // Checking sliders after a castling, the king's departure from a line included.
 int TChessBoard::CastlingCheckCount(int AEntry, int AColor, int AEnemyKing) const noexcept {
-    const TCastlingMove& castle = CastlingMoves[AEntry];
-    const TBitboard origins = SquareBit(castle.KingFrom) | SquareBit(castle.RookFrom);
-    const TBitboard targets = SquareBit(castle.KingTo) | SquareBit(castle.RookTo);
-    const TBitboard occupancy = ((fAllWhitePieces | fAllBlackPieces) & ~origins) | targets;
-    const int bit = ColorBit(AColor);
-    const TBitboard queens = fPieceBitboard[pcWhiteQueen + bit];
-    const TBitboard rooks = (fPieceBitboard[pcWhiteRook + bit] & ~SquareBit(castle.RookFrom))
-        | SquareBit(castle.RookTo);
-    const TBitboard checkers = ((rooks | queens) & RookAttacksOf(AEnemyKing, occupancy))
-        | ((fPieceBitboard[pcWhiteBishop + bit] | queens) & BishopAttacksOf(AEnemyKing, occupancy));
-    return PopCount(checkers);
+    const TCastlingMove& Castle = CastlingMoves[AEntry];
+    const TBitboard Origins = SquareBit(Castle.KingFrom) | SquareBit(Castle.RookFrom);
+    const TBitboard Targets = SquareBit(Castle.KingTo) | SquareBit(Castle.RookTo);
+    const TBitboard Occupancy = ((fAllWhitePieces | fAllBlackPieces) & ~Origins) | Targets;
+    const int Bit = ColorBit(AColor);
+    const TBitboard Queens = fPieceBitboard[pcWhiteQueen + Bit];
+    const TBitboard Rooks = (fPieceBitboard[pcWhiteRook + Bit] & ~SquareBit(Castle.RookFrom))
+        | SquareBit(Castle.RookTo);
+    const TBitboard Checkers = ((Rooks | Queens) & RookAttacksOf(AEnemyKing, Occupancy))
+        | ((fPieceBitboard[pcWhiteBishop + Bit] | Queens) & BishopAttacksOf(AEnemyKing, Occupancy));
+    return PopCount(Checkers);
 }
 
 // Called after a move has been made: APiece now stands on ATo and belongs to the side opposite
 // AColor.
 TBitboard TChessBoard::GetInCheck(
     uint8_t AColor, uint8_t APiece, uint8_t AFrom, uint8_t ATo) const noexcept {
-    const int king = AColor == White ? fWhiteKingSquare : fBlackKingSquare;
-    const int bit = ColorBit(AColor ^ 1);
-    const TBitboard occupancy = fAllWhitePieces | fAllBlackPieces;
-    const TBitboard queens = fPieceBitboard[pcWhiteQueen + bit];
-    const TBitboard toBit = SquareBit(ATo);
-
-    TBitboard candidates = OrthogonalBeyond[king][AFrom];
-    if (candidates)
-        candidates &= fPieceBitboard[pcWhiteRook + bit] | queens;
-    else
-        candidates = DiagonalBeyond[king][AFrom] & (fPieceBitboard[pcWhiteBishop + bit] | queens);
-    TBitboard result = 0;
-    for (; candidates; candidates &= candidates - 1) {
-        const int square = BitScanForward(candidates);
-        if ((Between[square][king] & occupancy) == 0) {
-            result = SquareBit(square);
-            break;
-        }
-    }
-
-    const bool clearPath = (Between[king][ATo] & occupancy) == 0;
-    bool direct = false;
-    switch (APiece) {
-    case pcWhitePawn:
-        direct = (BlackPawnAttacks[king] & toBit) != 0;
-        break;
-    case pcBlackPawn:
-        direct = (WhitePawnAttacks[king] & toBit) != 0;
-        break;
-    case pcWhiteKnight:
-    case pcBlackKnight:
-        direct = (KnightAttacks[king] & toBit) != 0;
-        break;
-    case pcWhiteBishop:
-    case pcBlackBishop:
-        direct = (BishopRays[king] & toBit) != 0 && clearPath;
-        break;
-    case pcWhiteRook:
-    case pcBlackRook:
-        direct = (RookRays[king] & toBit) != 0 && clearPath;
-        break;
-    case pcWhiteQueen:
-    case pcBlackQueen:
-        direct = (QueenRays[king] & toBit) != 0 && clearPath;
-        break;
-    default:
-        break;
-    }
-    return direct ? result | toBit : result;
+    return AColor == White ? CheckersAfterMove<Black>(AFrom, ATo, APiece)
+                           : CheckersAfterMove<White>(AFrom, ATo, APiece);
 }
 
 bool TChessBoard::IsCheckmate() noexcept {
     if (fInCheck == 0) return false;
-    TMoveList evasions;
-    GenerateEvadeCheck(evasions);
-    return evasions.Count == 0;
+    TMoveList Evasions;
+    GenerateEvadeCheck(Evasions);
+    return Evasions.Count == 0;
 }
 
 bool TChessBoard::InCheckAndForced() const noexcept {
@@ -353,84 +282,6 @@ bool TChessBoard::InCheckWhiteAndForced() const noexcept {
 bool TChessBoard::InCheckBlackAndForced() const noexcept {
     return InCheckAndForcedOf<Black>();
 }
-
-// Counts the evasions of a side in check without building a list and stops as soon as a second one
-// is found. A promotion counts once, whatever the piece.
-template <int C> bool TChessBoard::InCheckAndForcedOf() const noexcept {
-    constexpr int them = C ^ 1;
-    constexpr int up = C == White ? 8 : -8;
-    const int usBit = ColorBit(C);
-    const int themBit = ColorBit(them);
-    const int king = C == White ? fWhiteKingSquare : fBlackKingSquare;
-    const TBitboard own = C == White ? fAllWhitePieces : fAllBlackPieces;
-    const TBitboard occupancy = fAllWhitePieces | fAllBlackPieces;
-
-    const TBitboard withoutKing = occupancy & ~SquareBit(king);
-    const TBitboard attacked
-        = C == White ? GetBlackAttacks(withoutKing) : GetWhiteAttacks(withoutKing);
-    int count = PopCount(KingAttacks[king] & ~own & ~attacked);
-    if (count > 1) return false;
-    if (MoreThanOne(fInCheck)) return true;
-
-    // Pieces on a line between the king and an enemy slider with nothing else on it do not move.
-    const TBitboard enemyQueens = fPieceBitboard[pcWhiteQueen + themBit];
-    TBitboard snipers = (BishopRays[king] & (fPieceBitboard[pcWhiteBishop + themBit] | enemyQueens))
-        | (RookRays[king] & (fPieceBitboard[pcWhiteRook + themBit] | enemyQueens));
-    TBitboard pinned = 0;
-    for (; snipers; snipers &= snipers - 1) {
-        const TBitboard between = Between[king][BitScanForward(snipers)] & occupancy;
-        if (between && !MoreThanOne(between)) pinned |= between;
-    }
-
-    const int checker = BitScanForward(fInCheck);
-    const TBitboard block = Between[king][checker];
-    const TBitboard targets = block | fInCheck;
-
-    // Pawn pushes into the line, double pushes, promotions (once each), captures of the checker.
-    const TBitboard pawns = fPieceBitboard[pcWhitePawn + usBit] & ~pinned;
-    const TBitboard single = (C == White ? pawns << 8 : pawns >> 8) & ~occupancy;
-    count += PopCount(single & block);
-    constexpr TBitboard thirdRank = C == White ? TBitboard(0xFF) << 16 : TBitboard(0xFF) << 40;
-    const TBitboard doubles
-        = (C == White ? (single & thirdRank) << 8 : (single & thirdRank) >> 8) & ~occupancy & block;
-    count += PopCount(doubles);
-    count += PopCount(PawnAttackersFrom(C, checker) & pawns);
-    if (count > 1) return false;
-
-    // En passant of the checking pawn, unless the capturer's departure opens a line to the king.
-    if (fEP_Square != 0 && fEP_Square == checker + up) {
-        const int file = FileOf(fEP_Square);
-        TBitboard capturers = EnPassantCapturers[C][file] & fPieceBitboard[pcWhitePawn + usBit];
-        for (; capturers; capturers &= capturers - 1) {
-            const int from = BitScanForward(capturers);
-            const TBitboard change = C == White ? WhiteEnPassantChange[FileOf(from)][file]
-                                                : BlackEnPassantChange[FileOf(from)][file];
-            if (SliderAttackersOf(them, king, occupancy ^ change) == 0) ++count;
-        }
-        if (count > 1) return false;
-    }
-
-    for (TBitboard knights = fPieceBitboard[pcWhiteKnight + usBit] & ~pinned; knights;
-         knights &= knights - 1) {
-        count += PopCount(KnightAttacks[BitScanForward(knights)] & targets);
-        if (count > 1) return false;
-    }
-    const TBitboard queens = fPieceBitboard[pcWhiteQueen + usBit];
-    for (TBitboard bishops = (fPieceBitboard[pcWhiteBishop + usBit] | queens) & ~pinned; bishops;
-         bishops &= bishops - 1) {
-        count += PopCount(BishopAttacksOf(BitScanForward(bishops), occupancy) & targets);
-        if (count > 1) return false;
-    }
-    for (TBitboard rooks = (fPieceBitboard[pcWhiteRook + usBit] | queens) & ~pinned; rooks;
-         rooks &= rooks - 1) {
-        count += PopCount(RookAttacksOf(BitScanForward(rooks), occupancy) & targets);
-        if (count > 1) return false;
-    }
-    return true;
-}
-
-template bool TChessBoard::InCheckAndForcedOf<White>() const noexcept;
-template bool TChessBoard::InCheckAndForcedOf<Black>() const noexcept;
 
 bool TChessBoard::HasNonePawnMaterial(uint8_t AColor) const noexcept {
     if (AColor == White) return WhiteHasNonePawnMaterial();
@@ -448,18 +299,18 @@ bool TChessBoard::BlackHasNonePawnMaterial() const noexcept {
 }
 
 // A white piece or an empty square is judged as a white pawn, anything black as a black pawn.
-bool TChessBoard::IsPassedPawn(uint8_t s) const noexcept {
-    if ((fSquare[s] & BlackPieceBit) == 0)
-        return (WhitePassedPawnMask[s] & fPieceBitboard[pcBlackPawn]) == 0;
-    return (BlackPassedPawnMask[s] & fPieceBitboard[pcWhitePawn]) == 0;
+bool TChessBoard::IsPassedPawn(uint8_t ASquare) const noexcept {
+    if ((fSquare[ASquare] & BlackPieceBit) == 0)
+        return (WhitePassedPawnMask[ASquare] & fPieceBitboard[pcBlackPawn]) == 0;
+    return (BlackPassedPawnMask[ASquare] & fPieceBitboard[pcWhitePawn]) == 0;
 }
 
 bool TChessBoard::IsPassedPawnMove(uint16_t AMove) const noexcept {
     if (AMove >= MoveTableSize) return false;
-    const TMoveRecord& move = MoveTable[AMove];
-    if (move.Piece == pcWhitePawn)
-        return (WhitePassedPawnMask[move.ToSquare] & fPieceBitboard[pcBlackPawn]) == 0;
-    if (move.Piece == pcBlackPawn)
-        return (BlackPassedPawnMask[move.ToSquare] & fPieceBitboard[pcWhitePawn]) == 0;
+    const TMoveRecord& Move = MoveTable[AMove];
+    if (Move.Piece == pcWhitePawn)
+        return (WhitePassedPawnMask[Move.ToSquare] & fPieceBitboard[pcBlackPawn]) == 0;
+    if (Move.Piece == pcBlackPawn)
+        return (BlackPassedPawnMask[Move.ToSquare] & fPieceBitboard[pcWhitePawn]) == 0;
     return false;
 }

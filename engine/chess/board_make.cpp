@@ -1,4 +1,6 @@
 // Making and taking back moves and null moves, game moves, and the draw tests.
+#include <cassert>
+
 #include "chess/attacks.h"
 #include "chess/bits.h"
 #include "chess/board.h"
@@ -23,7 +25,8 @@ const TCastlingMove& CastlingMoveOf(int AMoveType, int AColor) noexcept {
 // Pieces of colour C have just moved a piece from AFrom to ATo (APiece now stands there, or for
 // castling the rook stands there); the checkers of the other king are the piece uncovered through
 // AFrom, if any, and the piece on ATo, if it attacks the king.
-template <int C> void TChessBoard::MakeMoveChecks(int AFrom, int ATo, int APiece) noexcept {
+template <int C>
+TBitboard TChessBoard::CheckersAfterMove(int AFrom, int ATo, int APiece) const noexcept {
     const int King = C == White ? fBlackKingSquare : fWhiteKingSquare;
     const TBitboard Occupied = fAllWhitePieces | fAllBlackPieces;
     const TBitboard Queens = fPieceBitboard[MakePiece(C, pkQueen)];
@@ -64,8 +67,11 @@ template <int C> void TChessBoard::MakeMoveChecks(int AFrom, int ATo, int APiece
     default:
         break;
     }
-    fInCheck = Checkers;
+    return Checkers;
 }
+
+template TBitboard TChessBoard::CheckersAfterMove<White>(int, int, int) const noexcept;
+template TBitboard TChessBoard::CheckersAfterMove<Black>(int, int, int) const noexcept;
 
 // Castling and its take-back: the king and the castling rook of colour AColor go from AKingFrom
 // and ARookFrom to AKingTo and ARookTo. They may land on each other's squares (or stay), so both
@@ -89,8 +95,9 @@ void TChessBoard::MoveCastlingPieces(
         fBlackKingSquare = uint8_t(AKingTo);
 }
 
-void TChessBoard::MakeMove(uint16_t AMoveIndex, TUnmakeMove& AUnmakeMove) noexcept {
-    const TMoveRecord& Record = MoveTable[AMoveIndex];
+// What every move, the null move included, does first: the undo record keeps the state that
+// making the move changes, the en passant square goes and the other side is to move.
+void TChessBoard::StartMove(uint16_t AMoveIndex, TUnmakeMove& AUnmakeMove) noexcept {
     AUnmakeMove.Index = AMoveIndex;
     AUnmakeMove.MoveCount50 = fMoveCount50;
     AUnmakeMove.EP_Square = fEP_Square;
@@ -99,12 +106,16 @@ void TChessBoard::MakeMove(uint16_t AMoveIndex, TUnmakeMove& AUnmakeMove) noexce
     AUnmakeMove.EndGame = fEndgame;
     AUnmakeMove.Hash = fHash;
     AUnmakeMove.InCheck = fInCheck;
-
     if (fEP_Square) {
         fHash ^= EnPassantKeys[FileOf(fEP_Square)];
         fEP_Square = 0;
     }
     fSideToMove ^= 1;
+}
+
+void TChessBoard::MakeMove(uint16_t AMoveIndex, TUnmakeMove& AUnmakeMove) noexcept {
+    const TMoveRecord& Record = MoveTable[AMoveIndex];
+    StartMove(AMoveIndex, AUnmakeMove);
     const uint8_t OldRights = fCastling;
     fCastling &= Record.CastlingMask;
     fHash ^= Record.HashDelta ^ CastlingKeys[OldRights ^ fCastling];
@@ -117,22 +128,33 @@ void TChessBoard::MakeMove(uint16_t AMoveIndex, TUnmakeMove& AUnmakeMove) noexce
     const int C = Type >= mtBlackPawnMove ? Black : White;
     TBitboard& Own = C == White ? fAllWhitePieces : fAllBlackPieces;
     TBitboard& Enemy = C == White ? fAllBlackPieces : fAllWhitePieces;
-    // The checkers after a piece of the mover went from AFrom to ATo (see MakeMoveChecks).
+    // The checkers after a piece of the mover went from AFrom to ATo (see CheckersAfterMove).
     const auto FindChecks = [&](int AFrom, int ATo, int APiece) {
-        if (C == White)
-            MakeMoveChecks<White>(AFrom, ATo, APiece);
-        else
-            MakeMoveChecks<Black>(AFrom, ATo, APiece);
+        fInCheck = C == White ? CheckersAfterMove<White>(AFrom, ATo, APiece)
+                              : CheckersAfterMove<Black>(AFrom, ATo, APiece);
+    };
+    // The mover's APiece goes from the origin to the destination.
+    const auto MovePiece = [&](int APiece) {
+        fPieceBitboard[APiece] ^= Record.FromTo64;
+        Own ^= Record.FromTo64;
+        fSquare[From] = pcEmpty;
+        fSquare[To] = uint8_t(APiece);
+    };
+    // The captured piece leaves ASquare (the destination, or beside it for en passant).
+    const auto TakeCaptured = [&](TBitboard ASquare) {
+        fPieceBitboard[Record.Captured] ^= ASquare;
+        Enemy ^= ASquare;
+    };
+    const auto ChangeStage = [&] {
+        AUnmakeMove.GameStage = fGameStage;
+        fGameStage = uint8_t(fGameStage + Record.StageDelta);
     };
 
     switch (WhiteType(Type, C)) {
     case mtWhitePawnMove:
     case mtWhiteDoublePawnMove: {
         const int Pawn = Record.Piece;
-        fPieceBitboard[Pawn] ^= Record.FromTo64;
-        Own ^= Record.FromTo64;
-        fSquare[From] = pcEmpty;
-        fSquare[To] = uint8_t(Pawn);
+        MovePiece(Pawn);
         if (WhiteType(Type, C) == mtWhiteDoublePawnMove
             && (EnPassantCapturers[C ^ 1][FileOf(To)] & fPieceBitboard[Pawn ^ BlackPieceBit])) {
             fEP_Square = uint8_t((From + To) / 2);
@@ -148,14 +170,9 @@ void TChessBoard::MakeMove(uint16_t AMoveIndex, TUnmakeMove& AUnmakeMove) noexce
     case mtWhiteRookCapture:
     case mtWhiteQueenCapture: {
         const int Piece = Record.Piece;
-        fPieceBitboard[Piece] ^= Record.FromTo64;
-        Own ^= Record.FromTo64;
-        fPieceBitboard[Record.Captured] ^= Record.To64;
-        Enemy ^= Record.To64;
-        fSquare[From] = pcEmpty;
-        fSquare[To] = uint8_t(Piece);
-        AUnmakeMove.GameStage = fGameStage;
-        fGameStage = uint8_t(fGameStage + Record.StageDelta);
+        MovePiece(Piece);
+        TakeCaptured(Record.To64);
+        ChangeStage();
         FindChecks(From, To, Piece);
         fMoveCount50 = 0;
         break;
@@ -165,27 +182,18 @@ void TChessBoard::MakeMove(uint16_t AMoveIndex, TUnmakeMove& AUnmakeMove) noexce
         fPieceBitboard[Record.Piece] ^= Record.From64;
         Own ^= Record.FromTo64;
         fPieceBitboard[Record.PromotedTo] ^= Record.To64;
-        if (Record.Captured) {
-            fPieceBitboard[Record.Captured] ^= Record.To64;
-            Enemy ^= Record.To64;
-        }
+        if (Record.Captured) TakeCaptured(Record.To64);
         fSquare[From] = pcEmpty;
         fSquare[To] = Record.PromotedTo;
-        AUnmakeMove.GameStage = fGameStage;
-        fGameStage = uint8_t(fGameStage + Record.StageDelta);
+        ChangeStage();
         FindChecks(From, To, Record.PromotedTo);
         fMoveCount50 = 0;
         break;
     }
     case mtWhiteEnPassant: {
-        const int Pawn = Record.Piece;
         const int CapturedSquare = C == White ? To - 8 : To + 8;
-        fPieceBitboard[Pawn] ^= Record.FromTo64;
-        Own ^= Record.FromTo64;
-        fPieceBitboard[Record.Captured] ^= SquareBit(CapturedSquare);
-        Enemy ^= SquareBit(CapturedSquare);
-        fSquare[From] = pcEmpty;
-        fSquare[To] = uint8_t(Pawn);
+        MovePiece(Record.Piece);
+        TakeCaptured(SquareBit(CapturedSquare));
         fSquare[CapturedSquare] = pcEmpty;
         // Two pawns leave their squares at once: the checks are found from scratch.
         fInCheck = ComputeCheckers(C ^ 1);
@@ -197,30 +205,21 @@ void TChessBoard::MakeMove(uint16_t AMoveIndex, TUnmakeMove& AUnmakeMove) noexce
     case mtWhiteRookMove:
     case mtWhiteQueenMove: {
         const int Piece = Record.Piece;
-        fPieceBitboard[Piece] ^= Record.FromTo64;
-        Own ^= Record.FromTo64;
-        fSquare[From] = pcEmpty;
-        fSquare[To] = uint8_t(Piece);
+        MovePiece(Piece);
         FindChecks(From, To, Piece);
         ++fMoveCount50;
         break;
     }
     case mtWhiteKingMove:
     case mtWhiteKingCapture: {
-        const int King = Record.Piece;
-        fPieceBitboard[King] ^= Record.FromTo64;
-        Own ^= Record.FromTo64;
+        MovePiece(Record.Piece);
         if (Record.Captured) {
-            fPieceBitboard[Record.Captured] ^= Record.To64;
-            Enemy ^= Record.To64;
-            AUnmakeMove.GameStage = fGameStage;
-            fGameStage = uint8_t(fGameStage + Record.StageDelta);
+            TakeCaptured(Record.To64);
+            ChangeStage();
             fMoveCount50 = 0;
         } else {
             ++fMoveCount50;
         }
-        fSquare[From] = pcEmpty;
-        fSquare[To] = uint8_t(King);
         if (C == White)
             fWhiteKingSquare = uint8_t(To);
         else
@@ -231,6 +230,7 @@ void TChessBoard::MakeMove(uint16_t AMoveIndex, TUnmakeMove& AUnmakeMove) noexce
     }
     case mtWhiteCastleKingside:
     case mtWhiteCastleQueenside: {
+        assert(InstalledCastlingSetup().Holds(fCastlingSetup));
         const TCastlingMove& Castle = CastlingMoveOf(Type, C);
         const int Rook = MakePiece(C, pkRook);
         MoveCastlingPieces(C, Castle.KingFrom, Castle.RookFrom, Castle.KingTo, Castle.RookTo);
@@ -264,6 +264,18 @@ void TChessBoard::UnMakeMove(const TUnmakeMove& AUnmakeMove) noexcept {
     const int C = Type >= mtBlackPawnMove ? Black : White;
     TBitboard& Own = C == White ? fAllWhitePieces : fAllBlackPieces;
     TBitboard& Enemy = C == White ? fAllBlackPieces : fAllWhitePieces;
+    // The moved piece goes back to the origin, leaving AOnTo on the destination.
+    const auto MovePieceBack = [&](uint8_t AOnTo) {
+        fPieceBitboard[Record.Piece] ^= Record.FromTo64;
+        Own ^= Record.FromTo64;
+        fSquare[From] = Record.Piece;
+        fSquare[To] = AOnTo;
+    };
+    // The captured piece comes back to ASquare.
+    const auto RestoreCaptured = [&](TBitboard ASquare) {
+        fPieceBitboard[Record.Captured] ^= ASquare;
+        Enemy ^= ASquare;
+    };
 
     switch (WhiteType(Type, C)) {
     case mtWhitePawnMove:
@@ -272,22 +284,15 @@ void TChessBoard::UnMakeMove(const TUnmakeMove& AUnmakeMove) noexcept {
     case mtWhiteBishopMove:
     case mtWhiteRookMove:
     case mtWhiteQueenMove:
-        fPieceBitboard[Record.Piece] ^= Record.FromTo64;
-        Own ^= Record.FromTo64;
-        fSquare[From] = Record.Piece;
-        fSquare[To] = pcEmpty;
+        MovePieceBack(pcEmpty);
         break;
     case mtWhitePawnCapture:
     case mtWhiteKnightCapture:
     case mtWhiteBishopCapture:
     case mtWhiteRookCapture:
     case mtWhiteQueenCapture:
-        fPieceBitboard[Record.Piece] ^= Record.FromTo64;
-        Own ^= Record.FromTo64;
-        fPieceBitboard[Record.Captured] ^= Record.To64;
-        Enemy ^= Record.To64;
-        fSquare[From] = Record.Piece;
-        fSquare[To] = Record.Captured;
+        MovePieceBack(Record.Captured);
+        RestoreCaptured(Record.To64);
         fGameStage = AUnmakeMove.GameStage;
         break;
     case mtWhitePawnPromote:
@@ -295,36 +300,25 @@ void TChessBoard::UnMakeMove(const TUnmakeMove& AUnmakeMove) noexcept {
         fPieceBitboard[Record.Piece] ^= Record.From64;
         Own ^= Record.FromTo64;
         fPieceBitboard[Record.PromotedTo] ^= Record.To64;
-        if (Record.Captured) {
-            fPieceBitboard[Record.Captured] ^= Record.To64;
-            Enemy ^= Record.To64;
-        }
+        if (Record.Captured) RestoreCaptured(Record.To64);
         fSquare[From] = Record.Piece;
         fSquare[To] = Record.Captured;
         fGameStage = AUnmakeMove.GameStage;
         break;
     case mtWhiteEnPassant: {
         const int CapturedSquare = C == White ? To - 8 : To + 8;
-        fPieceBitboard[Record.Piece] ^= Record.FromTo64;
-        Own ^= Record.FromTo64;
-        fPieceBitboard[Record.Captured] ^= SquareBit(CapturedSquare);
-        Enemy ^= SquareBit(CapturedSquare);
-        fSquare[From] = Record.Piece;
-        fSquare[To] = pcEmpty;
+        MovePieceBack(pcEmpty);
+        RestoreCaptured(SquareBit(CapturedSquare));
         fSquare[CapturedSquare] = Record.Captured;
         break;
     }
     case mtWhiteKingMove:
     case mtWhiteKingCapture:
-        fPieceBitboard[Record.Piece] ^= Record.FromTo64;
-        Own ^= Record.FromTo64;
+        MovePieceBack(Record.Captured);
         if (Record.Captured) {
-            fPieceBitboard[Record.Captured] ^= Record.To64;
-            Enemy ^= Record.To64;
+            RestoreCaptured(Record.To64);
             fGameStage = AUnmakeMove.GameStage;
         }
-        fSquare[From] = Record.Piece;
-        fSquare[To] = Record.Captured;
         if (C == White)
             fWhiteKingSquare = uint8_t(From);
         else
@@ -344,15 +338,7 @@ void TChessBoard::UnMakeMove(const TUnmakeMove& AUnmakeMove) noexcept {
 }
 
 void TChessBoard::MakeNullMove(TUnmakeMove& AUnmakeMove) noexcept {
-    AUnmakeMove.Index = NullMove;
-    AUnmakeMove.MoveCount50 = fMoveCount50;
-    AUnmakeMove.EP_Square = fEP_Square;
-    AUnmakeMove.Hash = fHash;
-    if (fEP_Square) {
-        fHash ^= EnPassantKeys[FileOf(fEP_Square)];
-        fEP_Square = 0;
-    }
-    fSideToMove ^= 1;
+    StartMove(NullMove, AUnmakeMove);
     fHash ^= SideKey;
     PushDrawKey();
     ++fMoveCount50;

@@ -70,78 +70,70 @@ template <int C, int Mode> int TChessBoard::GenerateT(uint16_t* AOut) noexcept {
     const TBitboard Occupied = Setup.Occupied;
     const TBitboard Empty = Setup.Empty;
     const int King = Setup.King;
-    const TBitboard EnemyDiagonal = Setup.EnemyDiagonal;
-    const TBitboard EnemyOrthogonal = Setup.EnemyOrthogonal;
     TMoveEmitter<C, Counting> Emit(AOut);
-
-    TBitboard Pinned = 0;
 
     // 1. Pieces pinned along a diagonal, by pinner: only the pawn capture of the pinner and the
     //    bishop or queen moves along the pin line remain.
-    for (TBitboard Pinners = BishopRays[King] & EnemyDiagonal; Pinners; Pinners &= Pinners - 1) {
-        const int Pinner = BitScanForward(Pinners);
-        const TBitboard Blockers = Between[King][Pinner] & Occupied;
-        if (!Blockers || (Blockers & (Blockers - 1)) || (Blockers & Enemy)) continue;
-        Pinned |= Blockers;
-        const int Square = BitScanForward(Blockers);
-        const int Piece = fSquare[Square];
-        const int Captured = fSquare[Pinner];
-        if (Piece == T::Pawn) {
-            if constexpr (Captures) {
-                if (T::PawnAttacks(Square) & SquareBit(Pinner)) {
-                    if (T::PromotionRank & SquareBit(Pinner)) {
-                        Emit.AddPromotions(
-                            SquareBit(Pinner),
-                            [&](int) -> const auto& {
-                                return PawnPromoteCaptureIndex[Square][Pinner][Captured];
-                            },
-                            T::PinnedPromotionOrder);
-                    } else {
-                        Emit.AddOne([&] { return PawnCaptureIndex[Square][Pinner][Captured]; });
+    TBitboard Pinned = LoneBlockers(
+        King, Setup.DiagonalPinners(), Occupied, Enemy, [&](int APinner, int ASquare) {
+            const int Piece = fSquare[ASquare];
+            const int Captured = fSquare[APinner];
+            if (Piece == T::Pawn) {
+                if constexpr (Captures) {
+                    if (T::PawnAttacks(ASquare) & SquareBit(APinner)) {
+                        if (T::PromotionRank & SquareBit(APinner)) {
+                            Emit.AddPromotions(
+                                SquareBit(APinner),
+                                [&](int) -> const auto& {
+                                    return PawnPromoteCaptureIndex[ASquare][APinner][Captured];
+                                },
+                                T::PinnedPromotionOrder);
+                        } else {
+                            Emit.AddOne(
+                                [&] { return PawnCaptureIndex[ASquare][APinner][Captured]; });
+                        }
                     }
                 }
+            } else if (Piece == T::Bishop || Piece == T::Queen) {
+                const int Kind = PieceKind(Piece);
+                if constexpr (Captures)
+                    Emit.AddOne([&] { return T::CaptureIndex(Kind, ASquare, APinner, Captured); });
+                if constexpr (Quiets) {
+                    Emit.AddTargets(Between[King][APinner] & Empty,
+                        [&](int ATo) { return T::QuietIndex(Kind, ASquare, ATo); });
+                }
             }
-        } else if (Piece == T::Bishop || Piece == T::Queen) {
-            const int Kind = PieceKind(Piece);
-            if constexpr (Captures)
-                Emit.AddOne([&] { return T::CaptureIndex(Kind, Square, Pinner, Captured); });
-            if constexpr (Quiets) {
-                Emit.AddTargets(Between[King][Pinner] & Empty,
-                    [&](int ATo) { return T::QuietIndex(Kind, Square, ATo); });
-            }
-        }
-    }
+        });
 
     // 2. Pieces pinned along a rank or file, by pinner: pawn pushes along a file, rook or queen
     //    moves along the pin line.
-    for (TBitboard Pinners = RookRays[King] & EnemyOrthogonal; Pinners; Pinners &= Pinners - 1) {
-        const int Pinner = BitScanForward(Pinners);
-        const TBitboard Blockers = Between[King][Pinner] & Occupied;
-        if (!Blockers || (Blockers & (Blockers - 1)) || (Blockers & Enemy)) continue;
-        Pinned |= Blockers;
-        const int Square = BitScanForward(Blockers);
-        const int Piece = fSquare[Square];
-        if (Piece == T::Pawn) {
-            if constexpr (Quiets) {
-                if (FileOf(Pinner) == FileOf(Square)) {
-                    const int Push = Square + T::Up;
-                    if (fSquare[Push] == pcEmpty) {
-                        Emit.AddOne([&] { return T::PawnMoveIndex(Push); });
-                        if ((T::StartRank & SquareBit(Square)) && fSquare[Push + T::Up] == pcEmpty)
-                            Emit.AddOne([&] { return T::DoublePawnMoveIndex(Push + T::Up); });
+    Pinned |= LoneBlockers(
+        King, Setup.OrthogonalPinners(), Occupied, Enemy, [&](int APinner, int ASquare) {
+            const int Piece = fSquare[ASquare];
+            if (Piece == T::Pawn) {
+                if constexpr (Quiets) {
+                    if (FileOf(APinner) == FileOf(ASquare)) {
+                        const int Push = ASquare + T::Up;
+                        if (fSquare[Push] == pcEmpty) {
+                            Emit.AddOne([&] { return T::PawnMoveIndex(Push); });
+                            if ((T::StartRank & SquareBit(ASquare))
+                                && fSquare[Push + T::Up] == pcEmpty)
+                                Emit.AddOne([&] { return T::DoublePawnMoveIndex(Push + T::Up); });
+                        }
                     }
                 }
+            } else if (Piece == T::Rook || Piece == T::Queen) {
+                const int Kind = PieceKind(Piece);
+                if constexpr (Captures) {
+                    Emit.AddOne(
+                        [&] { return T::CaptureIndex(Kind, ASquare, APinner, fSquare[APinner]); });
+                }
+                if constexpr (Quiets) {
+                    Emit.AddTargets(Between[King][APinner] & Empty,
+                        [&](int ATo) { return T::QuietIndex(Kind, ASquare, ATo); });
+                }
             }
-        } else if (Piece == T::Rook || Piece == T::Queen) {
-            const int Kind = PieceKind(Piece);
-            if constexpr (Captures)
-                Emit.AddOne([&] { return T::CaptureIndex(Kind, Square, Pinner, fSquare[Pinner]); });
-            if constexpr (Quiets) {
-                Emit.AddTargets(Between[King][Pinner] & Empty,
-                    [&](int ATo) { return T::QuietIndex(Kind, Square, ATo); });
-            }
-        }
-    }
+        });
 
     // 3.-7. Pawns that are not pinned: pushes, double pushes, push promotions, then the two
     //       capture runs, each with its plain captures before its promotions.
@@ -215,26 +207,18 @@ template <int C, int Mode> int TChessBoard::GenerateT(uint16_t* AOut) noexcept {
     // 13. En passant, unless it uncovers the king.
     if constexpr (Captures) {
         if (fEP_Square) {
-            AddEnPassantCaptures(Emit, Setup, fEP_Square, fPieceBitboard[T::Pawn]);
+            AddEnPassantCaptures<C>(Emit, Setup, fEP_Square, fPieceBitboard[T::Pawn]);
         }
     }
 
-    // 14. Castling, king-side first: the path empty, the king's squares not attacked. When the
-    //     castling rook is attacked and an enemy rook or queen stands on the back rank, the rook
-    //     may be shielding the king's path: look through its square from the king.
+    // 14. Castling, king-side first.
     if constexpr (Quiets) {
-        const auto TryCastle = [&](uint8_t ARight, int AEntry, uint16_t AMove) {
-            if (!(fCastling & ARight)) return;
-            const TCastlingMove& Castle = CastlingMoves[AEntry];
-            if (Castle.EmptySquares & Occupied) return;
-            for (TBitboard Bits = Castle.SafeSquares; Bits; Bits &= Bits - 1)
-                if (Attacked(BitScanForward(Bits))) return;
-            if (!(EnemyOrthogonal & T::BackRank) || !Attacked(Castle.RookFrom)
-                || !(RookAttacksOf(King, Occupied ^ SquareBit(Castle.RookFrom)) & EnemyOrthogonal))
-                Emit.AddOne([&] { return AMove; });
-        };
-        TryCastle(T::CastleKingsideRight, T::CastleKingsideEntry, T::CastleKingsideMove);
-        TryCastle(T::CastleQueensideRight, T::CastleQueensideEntry, T::CastleQueensideMove);
+        if ((fCastling & T::CastleKingsideRight)
+            && CastlingAllowed<C>(T::CastleKingsideEntry, Setup))
+            Emit.Add(T::CastleKingsideMove);
+        if ((fCastling & T::CastleQueensideRight)
+            && CastlingAllowed<C>(T::CastleQueensideEntry, Setup))
+            Emit.Add(T::CastleQueensideMove);
     }
 
     return Emit.Count();
@@ -291,11 +275,9 @@ void TChessBoard::GenerateQuietMoves(TMoveList& AMoveList) noexcept {
 
 int TChessBoard::CountMoves() noexcept {
     if (fSideToMove == White)
-        return fInCheck ? GenerateEvasionsT<White, true>(nullptr)
-                        : GenerateT<White, gmCount>(nullptr);
+        return fInCheck ? CountEvasions<White>() : GenerateT<White, gmCount>(nullptr);
     if (fSideToMove == Black)
-        return fInCheck ? GenerateEvasionsT<Black, true>(nullptr)
-                        : GenerateT<Black, gmCount>(nullptr);
+        return fInCheck ? CountEvasions<Black>() : GenerateT<Black, gmCount>(nullptr);
     return 0;
 }
 
@@ -314,8 +296,8 @@ uint64_t TChessBoard::PerftCount(
     GenerateMoves(List);
     uint64_t Nodes = 0;
     TUnmakeMove& Undo = AUnmakeMoves[APly];
-    for (int i = 0; i < List.Count; ++i) {
-        MakeMove(List.Move[i], Undo);
+    for (int Position = 0; Position < List.Count; ++Position) {
+        MakeMove(List.Move[Position], Undo);
         Nodes += PerftCount(APly + 1, ADepth - 1, AMoveLists, AUnmakeMoves);
         UnMakeMove(Undo);
     }

@@ -56,27 +56,27 @@ struct TOpeningCapture {
 // rays and checked for a clear path only when their turn comes, so x-rays need no special handling.
 void TChessBoard::FillExchangeAttackers(
     TBitboard* AAttackers, int AColor, int ATarget, TBitboard AMask) const noexcept {
-    const int bit = ColorBit(AColor);
-    AAttackers[pcWhitePawn + bit]
+    const int Bit = ColorBit(AColor);
+    AAttackers[pcWhitePawn + Bit]
         = (AColor == White ? BlackPawnAttacks[ATarget] : WhitePawnAttacks[ATarget])
-        & fPieceBitboard[pcWhitePawn + bit] & AMask;
-    AAttackers[pcWhiteKnight + bit]
-        = KnightAttacks[ATarget] & fPieceBitboard[pcWhiteKnight + bit] & AMask;
-    AAttackers[pcWhiteBishop + bit]
-        = BishopRays[ATarget] & fPieceBitboard[pcWhiteBishop + bit] & AMask;
-    AAttackers[pcWhiteRook + bit] = RookRays[ATarget] & fPieceBitboard[pcWhiteRook + bit] & AMask;
-    AAttackers[pcWhiteQueen + bit]
-        = QueenRays[ATarget] & fPieceBitboard[pcWhiteQueen + bit] & AMask;
-    AAttackers[pcWhiteKing + bit]
-        = KingAttacks[ATarget] & fPieceBitboard[pcWhiteKing + bit] & AMask;
+        & fPieceBitboard[pcWhitePawn + Bit] & AMask;
+    AAttackers[pcWhiteKnight + Bit]
+        = KnightAttacks[ATarget] & fPieceBitboard[pcWhiteKnight + Bit] & AMask;
+    AAttackers[pcWhiteBishop + Bit]
+        = BishopRays[ATarget] & fPieceBitboard[pcWhiteBishop + Bit] & AMask;
+    AAttackers[pcWhiteRook + Bit] = RookRays[ATarget] & fPieceBitboard[pcWhiteRook + Bit] & AMask;
+    AAttackers[pcWhiteQueen + Bit]
+        = QueenRays[ATarget] & fPieceBitboard[pcWhiteQueen + Bit] & AMask;
+    AAttackers[pcWhiteKing + Bit]
+        = KingAttacks[ATarget] & fPieceBitboard[pcWhiteKing + Bit] & AMask;
 }
 
 namespace {
 
 [[nodiscard]] constexpr bool AnyAttacker(const TBitboard* AAttackers, int AColor) noexcept {
-    const int bit = AColor * BlackPieceBit;
-    return (AAttackers[1 + bit] | AAttackers[2 + bit] | AAttackers[3 + bit] | AAttackers[4 + bit]
-               | AAttackers[5 + bit] | AAttackers[6 + bit])
+    const int Bit = AColor * BlackPieceBit;
+    return (AAttackers[1 + Bit] | AAttackers[2 + Bit] | AAttackers[3 + Bit] | AAttackers[4 + Bit]
+               | AAttackers[5 + Bit] | AAttackers[6 + Bit])
         != 0;
 }
 
@@ -84,98 +84,98 @@ namespace {
 // of the exchange for the side that made the first move.
 int RunExchange(TExchange& AExchange, int AColor, int ATarget, int AOnTarget, TBitboard AOccupancy,
     int AWhiteKing, int ABlackKing) noexcept {
-    int count = 1;
-    int side = AColor;
-    int onTarget = AOnTarget;
-    while (count < MaxSwaps) {
-        const int bit = side * BlackPieceBit;
-        int square = -1;
-        int piece = 0;
-        for (int kind = pkPawn; kind <= pkKing && square < 0; ++kind) {
-            TBitboard& set = AExchange.Attackers[kind + bit];
-            if (set == 0) continue;
-            if (kind == pkPawn || kind == pkKnight) {
-                square = BitScanForward(set);
-            } else if (kind == pkKing) {
-                square = side == White ? AWhiteKing : ABlackKing;
+    int Count = 1;
+    int Side = AColor;
+    int OnTarget = AOnTarget;
+    while (Count < MaxSwaps) {
+        const int Bit = Side * BlackPieceBit;
+        int Square = -1;
+        int Piece = 0;
+        for (int Kind = pkPawn; Kind <= pkKing && Square < 0; ++Kind) {
+            TBitboard& Attackers = AExchange.Attackers[Kind + Bit];
+            if (Attackers == 0) continue;
+            if (Kind == pkPawn || Kind == pkKnight) {
+                Square = BitScanForward(Attackers);
+            } else if (Kind == pkKing) {
+                Square = Side == White ? AWhiteKing : ABlackKing;
             } else {
-                for (TBitboard candidates = set; candidates; candidates &= candidates - 1) {
-                    const int from = BitScanForward(candidates);
-                    if ((Between[from][ATarget] & AOccupancy) == 0) {
-                        square = from;
+                for (TBitboard Candidates = Attackers; Candidates; Candidates &= Candidates - 1) {
+                    const int From = BitScanForward(Candidates);
+                    if ((Between[From][ATarget] & AOccupancy) == 0) {
+                        Square = From;
                         break;
                     }
                 }
             }
-            if (square >= 0) piece = kind + bit;
+            if (Square >= 0) Piece = Kind + Bit;
         }
-        if (square < 0) break;
-        AOccupancy &= ~SquareBit(square);
-        AExchange.Attackers[piece] &= ~SquareBit(square);
-        AExchange.Depth[count] = PieceValue[onTarget];
-        onTarget = piece;
-        ++count;
-        side ^= 1;
+        if (Square < 0) break;
+        AOccupancy &= ~SquareBit(Square);
+        AExchange.Attackers[Piece] &= ~SquareBit(Square);
+        AExchange.Depth[Count] = PieceValue[OnTarget];
+        OnTarget = Piece;
+        ++Count;
+        Side ^= 1;
         // A king was taken, so the king's capture before it was illegal.
-        if (AExchange.Depth[count - 1] == KingCaptured) break;
+        if (AExchange.Depth[Count - 1] == KingCaptured) break;
     }
-    if (count == 1) return AExchange.Depth[0];
-    int lost = AExchange.Depth[count - 1];
-    for (int k = count - 2; k >= 1; --k) lost = std::max(0, AExchange.Depth[k] - lost);
-    return AExchange.Depth[0] - lost;
+    if (Count == 1) return AExchange.Depth[0];
+    int Lost = AExchange.Depth[Count - 1];
+    for (int Swap = Count - 2; Swap >= 1; --Swap) Lost = std::max(0, AExchange.Depth[Swap] - Lost);
+    return AExchange.Depth[0] - Lost;
 }
 
 } // namespace
 
 int TChessBoard::SEE(uint16_t AMoveIndex) const noexcept {
     if (AMoveIndex >= MoveTableSize) return 0;
-    const auto [target, us, occupancy, gain, onTarget]
+    const auto [Target, Us, Occupancy, Gain, OnTarget]
         = OpeningCapture(MoveTable[AMoveIndex], fAllWhitePieces | fAllBlackPieces);
-    TExchange exchange;
-    FillExchangeAttackers(exchange.Attackers, us ^ 1, target, occupancy);
-    if (!AnyAttacker(exchange.Attackers, us ^ 1)) return gain;
-    FillExchangeAttackers(exchange.Attackers, us, target, occupancy);
-    exchange.Depth[0] = gain;
+    TExchange Exchange;
+    FillExchangeAttackers(Exchange.Attackers, Us ^ 1, Target, Occupancy);
+    if (!AnyAttacker(Exchange.Attackers, Us ^ 1)) return Gain;
+    FillExchangeAttackers(Exchange.Attackers, Us, Target, Occupancy);
+    Exchange.Depth[0] = Gain;
     return RunExchange(
-        exchange, us ^ 1, target, onTarget, occupancy, fWhiteKingSquare, fBlackKingSquare);
+        Exchange, Us ^ 1, Target, OnTarget, Occupancy, fWhiteKingSquare, fBlackKingSquare);
 }
 
 bool TChessBoard::SEE(uint16_t AMoveIndex, int AThreshold) const noexcept {
     if (AMoveIndex >= MoveTableSize) return 0 >= AThreshold;
-    const auto [target, us, occupancy, gain, onTarget]
+    const auto [Target, Us, Occupancy, Gain, OnTarget]
         = OpeningCapture(MoveTable[AMoveIndex], fAllWhitePieces | fAllBlackPieces);
     // Even losing the piece on the target leaves enough.
-    if (gain > 0 && gain - PieceValue[onTarget] >= AThreshold) return true;
-    TExchange exchange;
-    FillExchangeAttackers(exchange.Attackers, us ^ 1, target, occupancy);
-    if (!AnyAttacker(exchange.Attackers, us ^ 1)) return gain >= AThreshold;
-    FillExchangeAttackers(exchange.Attackers, us, target, occupancy);
-    exchange.Depth[0] = gain;
+    if (Gain > 0 && Gain - PieceValue[OnTarget] >= AThreshold) return true;
+    TExchange Exchange;
+    FillExchangeAttackers(Exchange.Attackers, Us ^ 1, Target, Occupancy);
+    if (!AnyAttacker(Exchange.Attackers, Us ^ 1)) return Gain >= AThreshold;
+    FillExchangeAttackers(Exchange.Attackers, Us, Target, Occupancy);
+    Exchange.Depth[0] = Gain;
     return RunExchange(
-               exchange, us ^ 1, target, onTarget, occupancy, fWhiteKingSquare, fBlackKingSquare)
+               Exchange, Us ^ 1, Target, OnTarget, Occupancy, fWhiteKingSquare, fBlackKingSquare)
         >= AThreshold;
 }
 
 // The same question after the move has been made: the side to move captures first.
 bool TChessBoard::SEE_PostMove(uint16_t AMoveIndex, int AThreshold) const noexcept {
     if (AMoveIndex >= MoveTableSize) return 0 >= AThreshold;
-    const TMoveRecord& move = MoveTable[AMoveIndex];
-    const int target = move.ToSquare;
-    const int onTarget = fSquare[target];
-    int gain = PieceValue[move.Captured];
-    if (move.PromotedTo != pcEmpty) gain += PieceValue[move.PromotedTo] - PieceValue[pcWhitePawn];
-    if (move.MoveType == mtWhiteEnPassant || move.MoveType == mtBlackEnPassant)
-        gain = PieceValue[pcWhitePawn];
-    if (gain > 0 && gain - PieceValue[onTarget] >= AThreshold) return true;
-    const TBitboard occupancy = fAllWhitePieces | fAllBlackPieces;
-    TExchange exchange;
-    const TBitboard everything = ~TBitboard(0);
-    FillExchangeAttackers(exchange.Attackers, White, target, everything);
-    FillExchangeAttackers(exchange.Attackers, Black, target, everything);
-    const int toMove = fSideToMove & 1;
-    if (!AnyAttacker(exchange.Attackers, toMove)) return gain >= AThreshold;
-    exchange.Depth[0] = gain;
+    const TMoveRecord& Move = MoveTable[AMoveIndex];
+    const int Target = Move.ToSquare;
+    const int OnTarget = fSquare[Target];
+    int Gain = PieceValue[Move.Captured];
+    if (Move.PromotedTo != pcEmpty) Gain += PieceValue[Move.PromotedTo] - PieceValue[pcWhitePawn];
+    if (Move.MoveType == mtWhiteEnPassant || Move.MoveType == mtBlackEnPassant)
+        Gain = PieceValue[pcWhitePawn];
+    if (Gain > 0 && Gain - PieceValue[OnTarget] >= AThreshold) return true;
+    const TBitboard Occupancy = fAllWhitePieces | fAllBlackPieces;
+    TExchange Exchange;
+    const TBitboard Everything = ~TBitboard(0);
+    FillExchangeAttackers(Exchange.Attackers, White, Target, Everything);
+    FillExchangeAttackers(Exchange.Attackers, Black, Target, Everything);
+    const int ToMove = fSideToMove & 1;
+    if (!AnyAttacker(Exchange.Attackers, ToMove)) return Gain >= AThreshold;
+    Exchange.Depth[0] = Gain;
     return RunExchange(
-               exchange, toMove, target, onTarget, occupancy, fWhiteKingSquare, fBlackKingSquare)
+               Exchange, ToMove, Target, OnTarget, Occupancy, fWhiteKingSquare, fBlackKingSquare)
         >= AThreshold;
 }

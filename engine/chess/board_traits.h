@@ -2,6 +2,8 @@
 // instantiated for White and Black with their own directions, ranks and lookup arrays.
 #pragma once
 
+#include <cassert>
+
 #include "chess/attacks.h"
 #include "chess/bits.h"
 #include "chess/board.h"
@@ -36,8 +38,6 @@ template <int C> struct TColorTraits {
     static constexpr uint8_t Rook = MakePiece(C, pkRook);
     static constexpr uint8_t Queen = MakePiece(C, pkQueen);
     static constexpr uint8_t King = MakePiece(C, pkKing);
-    static constexpr uint8_t EnemyPawn = MakePiece(C ^ 1, pkPawn);
-    static constexpr uint8_t EnemyKnight = MakePiece(C ^ 1, pkKnight);
     static constexpr uint8_t EnemyBishop = MakePiece(C ^ 1, pkBishop);
     static constexpr uint8_t EnemyRook = MakePiece(C ^ 1, pkRook);
     static constexpr uint8_t EnemyQueen = MakePiece(C ^ 1, pkQueen);
@@ -137,6 +137,31 @@ template <int C> struct TColorTraits {
     }
 };
 
+// The pieces that stand alone between ASquare and a slider of ASliders, none of them of
+// AExcluded, each slider on a line it moves along from ASquare. AOnBlocker(slider, blocker
+// square) is called for each, by slider square. Seen from the own king with the enemy's sliders
+// (the own pieces excluded from nothing but the enemy's) these are the pinned pieces and their
+// pinners; seen from the enemy king with the own sliders, the pieces whose departure uncovers a
+// check.
+template <class F>
+[[gnu::always_inline]] inline TBitboard LoneBlockers(int ASquare, TBitboard ASliders,
+    TBitboard AOccupied, TBitboard AExcluded, F AOnBlocker) noexcept {
+    TBitboard Blocked = 0;
+    for (; ASliders; ASliders &= ASliders - 1) {
+        const int Slider = BitScanForward(ASliders);
+        const TBitboard Blockers = Between[ASquare][Slider] & AOccupied;
+        if (!Blockers || MoreThanOne(Blockers) || (Blockers & AExcluded)) continue;
+        Blocked |= Blockers;
+        AOnBlocker(Slider, BitScanForward(Blockers));
+    }
+    return Blocked;
+}
+
+[[nodiscard]] inline TBitboard LoneBlockers(
+    int ASquare, TBitboard ASliders, TBitboard AOccupied, TBitboard AExcluded) noexcept {
+    return LoneBlockers(ASquare, ASliders, AOccupied, AExcluded, [](int, int) {});
+}
+
 // What every generator of colour C starts from.
 struct TSideSetup {
     TBitboard Own;
@@ -147,6 +172,18 @@ struct TSideSetup {
     // The other side's sliders by the lines they move on, queens in both.
     TBitboard EnemyDiagonal;
     TBitboard EnemyOrthogonal;
+
+    // The enemy sliders on the lines through the king they move along: the possible pinners.
+    [[nodiscard]] TBitboard DiagonalPinners() const noexcept {
+        return BishopRays[King] & EnemyDiagonal;
+    }
+    [[nodiscard]] TBitboard OrthogonalPinners() const noexcept {
+        return RookRays[King] & EnemyOrthogonal;
+    }
+    // The own pieces pinned to the king.
+    [[nodiscard]] TBitboard Pinned() const noexcept {
+        return LoneBlockers(King, DiagonalPinners() | OrthogonalPinners(), Occupied, Enemy);
+    }
 };
 
 template <int C> TSideSetup TChessBoard::SideSetup() const noexcept {
@@ -163,9 +200,34 @@ template <int C> TSideSetup TChessBoard::SideSetup() const noexcept {
     return Setup;
 }
 
+// Castling of CastlingMoves entry AEntry by colour C, the right aside: the path empty, the king's
+// squares not attacked. When the castling rook is attacked and an enemy rook or queen stands on
+// the back rank, the rook may be shielding the king's path: look through its square from the
+// king. Each square is tested on its own; a few squares cost less than the whole attack map.
+// Forced inline: the generators try it at nearly every node of a game's opening.
+template <int C>
+[[gnu::always_inline]] inline bool TChessBoard::CastlingAllowed(
+    int AEntry, const TSideSetup& ASide) const noexcept {
+    using T = TColorTraits<C>;
+    // The castling geometry is global: it must be the one this board was set up with.
+    assert(InstalledCastlingSetup().Holds(fCastlingSetup));
+    const TCastlingMove& Castle = CastlingMoves[AEntry];
+    if (Castle.EmptySquares & ASide.Occupied) return false;
+    for (TBitboard Bits = Castle.SafeSquares; Bits; Bits &= Bits - 1)
+        if (IsAttackedBy<T::Them>(BitScanForward(Bits), ASide.Occupied)) return false;
+    if (!(ASide.EnemyOrthogonal & T::BackRank)) return true;
+    if (!IsAttackedBy<T::Them>(Castle.RookFrom, ASide.Occupied)) return true;
+    return !(RookAttacksOf(ASide.King, ASide.Occupied & ~SquareBit(Castle.RookFrom))
+        & ASide.EnemyOrthogonal);
+}
+
 // Where the generators of colour C put their moves: written through a pointer, or, when Counting,
 // only added up, without looking their indexes up. The index functions are called only to write.
-template <int C, bool Counting> class TMoveEmitter {
+// A count takes the four promotions of one pawn move as PromotionWeight moves: 4 counts the moves
+// as a list would hold them, 1 counts the different pawn moves.
+template <int C, bool Counting, int PromotionWeight = 4> class TMoveEmitter {
+    static_assert(Counting || PromotionWeight == 4, "a written list holds every promotion");
+
 public:
     explicit TMoveEmitter(uint16_t* AOut) noexcept
         : fOut(AOut)
@@ -199,7 +261,7 @@ public:
     void AddPromotions(TBitboard ATargets, F AIndexes,
         const uint8_t (&AOrder)[4] = TColorTraits<C>::PromotionOrder) noexcept {
         if constexpr (Counting) {
-            fCount += 4 * PopCount(ATargets);
+            fCount += PromotionWeight * PopCount(ATargets);
         } else {
             for (; ATargets; ATargets &= ATargets - 1) {
                 const auto& Index = AIndexes(BitScanForward(ATargets));
@@ -230,9 +292,9 @@ private:
 // uncovers the king to a slider (a pinned capturer, both pawns leaving the king's rank, or the
 // captured pawn leaving a diagonal to the king). Forced inline: as a call of its own it costs the
 // generators a few per cent of their speed.
-template <int C, bool Counting>
-[[gnu::always_inline]] inline void AddEnPassantCaptures(TMoveEmitter<C, Counting>& AEmit,
-    const TSideSetup& ASide, int AEnPassantSquare, TBitboard APawns) noexcept {
+template <int C, class TEmitter>
+[[gnu::always_inline]] inline void AddEnPassantCaptures(
+    TEmitter& AEmit, const TSideSetup& ASide, int AEnPassantSquare, TBitboard APawns) noexcept {
     using T = TColorTraits<C>;
     const int File = FileOf(AEnPassantSquare);
     for (TBitboard From = EnPassantCapturers[C][File] & APawns; From; From &= From - 1) {

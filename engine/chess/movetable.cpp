@@ -12,6 +12,14 @@
 std::vector<TMoveRecord> MoveTable;
 TCastlingMove CastlingMoves[4];
 
+namespace {
+TInstalledCastlingSetup Installed;
+} // namespace
+
+const TInstalledCastlingSetup& InstalledCastlingSetup() noexcept {
+    return Installed;
+}
+
 uint16_t WhitePawnMoveIndex[64];
 uint16_t BlackPawnMoveIndex[64];
 uint16_t WhiteDoublePawnMoveIndex[64];
@@ -443,6 +451,7 @@ void BuildCastlingMoves(char AQueensideRookFile, char AKingFile, char AKingsideR
         Record.HashDelta = PieceKeys[King][C.KingFrom] ^ PieceKeys[King][C.KingTo]
             ^ PieceKeys[Rook][C.RookFrom] ^ PieceKeys[Rook][C.RookTo] ^ SideKey;
     }
+    Installed.Moves = Setup;
     // Standard chess writes the king's own move (e1g1); any other setup king-takes-rook (b1a1),
     // which cannot be confused with an ordinary king move.
     for (int Castle = 0; Castle < 4; ++Castle) {
@@ -480,6 +489,8 @@ void UpdateCastlingMasks(int AQueensideRookFile, int AKingFile, int AKingsideRoo
         TMoveRecord& Record = MoveTable[Index];
         Record.CastlingMask = uint8_t(crAll & ~(Lost[Record.FromSquare] | Lost[Record.ToSquare]));
     }
+    Installed.Masks = TChessCastlingSetup {
+        uint8_t(AKingFile), uint8_t(AQueensideRookFile), uint8_t(AKingsideRookFile)};
 }
 
 void UpdateCastlingMasks(const TChessCastlingSetup& ASetup) {

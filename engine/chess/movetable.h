@@ -106,6 +106,19 @@ void BuildCastlingMoves(const TChessCastlingSetup& ASetup);
 void UpdateCastlingMasks(int AQueensideRookFile, int AKingFile, int AKingsideRookFile);
 void UpdateCastlingMasks(const TChessCastlingSetup& ASetup);
 
+// The setups the castling part of the table was last built for: CastlingMoves with records 2..5
+// (BuildCastlingMoves) and the CastlingMask fields (UpdateCastlingMasks).
+struct TInstalledCastlingSetup {
+    TChessCastlingSetup Moves;
+    TChessCastlingSetup Masks;
+
+    // Both parts describe ASetup: only then may a board of that setup castle.
+    [[nodiscard]] bool Holds(const TChessCastlingSetup& ASetup) const noexcept {
+        return Moves == ASetup && Masks == ASetup;
+    }
+};
+[[nodiscard]] const TInstalledCastlingSetup& InstalledCastlingSetup() noexcept;
+
 // The UCI text of a move in the game's notation. In Chess960 notation a castle is written king
 // takes own rook (e1h1) whatever the setup; otherwise the record's own text, which already is
 // king-takes-rook for any setup but the standard one. Never rewrites the shared records.

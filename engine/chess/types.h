@@ -75,9 +75,6 @@ enum : uint16_t {
 [[nodiscard]] constexpr int PieceKind(int APiece) noexcept {
     return APiece & 7;
 }
-[[nodiscard]] constexpr int PieceColorBit(int APiece) noexcept {
-    return APiece & BlackPieceBit;
-}
 [[nodiscard]] constexpr int PieceColor(int APiece) noexcept {
     return (APiece & BlackPieceBit) >> 3;
 }

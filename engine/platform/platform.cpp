@@ -49,9 +49,3 @@ void RaiseProcessPriority() {
     if (Current == -1 && errno != 0) return;
     (void)setpriority(PRIO_PROCESS, 0, Current - 1);
 }
-
-uint64_t MonotonicMilliseconds() {
-    auto Now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Now).count());
-}

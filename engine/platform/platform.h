@@ -38,6 +38,3 @@ public:
 private:
     std::chrono::steady_clock::time_point fStart;
 };
-
-// Milliseconds on the monotonic clock since an arbitrary fixed point (for time stamps).
-[[nodiscard]] uint64_t MonotonicMilliseconds();

@@ -83,21 +83,21 @@ THashTable::~THashTable() {
 
 void THashTable::SetSize(uint64_t AMegabytes) {
     if (AMegabytes > MaxMegabytes) RaiseAllocationError(AMegabytes);
-    const uint64_t limit = AMegabytes << SlotsPerMegabyteShift;
-    const uint64_t size = limit == 0 ? 1 : std::bit_floor(limit);
-    const uint64_t bytes = size * SlotBytes;
+    const uint64_t Limit = AMegabytes << SlotsPerMegabyteShift;
+    const uint64_t Size = Limit == 0 ? 1 : std::bit_floor(Limit);
+    const uint64_t Bytes = Size * SlotBytes;
     // Address space is overcommitted on Linux: a table larger than the machine's memory might be
     // granted and then kill the process when it is cleared, so such a request is refused here.
-    const uint64_t memory = PhysicalMemoryBytes();
-    if (memory != 0 && bytes > memory) RaiseAllocationError(AMegabytes);
+    const uint64_t Memory = PhysicalMemoryBytes();
+    if (Memory != 0 && Bytes > Memory) RaiseAllocationError(AMegabytes);
     // Groups start on a 64-byte boundary so that one group of four is one cache line.
-    void* block = ::operator new[](bytes, std::align_val_t(64), std::nothrow);
-    if (block == nullptr) RaiseAllocationError(AMegabytes);
-    TSlot* table = static_cast<TSlot*>(block);
-    std::uninitialized_default_construct_n(table, size);
+    void* Block = ::operator new[](Bytes, std::align_val_t(64), std::nothrow);
+    if (Block == nullptr) RaiseAllocationError(AMegabytes);
+    TSlot* Table = static_cast<TSlot*>(Block);
+    std::uninitialized_default_construct_n(Table, Size);
     ::operator delete[](fTable, std::align_val_t(64));
-    fTable = table;
-    fSize = size;
+    fTable = Table;
+    fSize = Size;
     UpdateMask();
     Clear();
 }
@@ -120,155 +120,157 @@ void THashTable::UpdateMask() noexcept {
 }
 
 void THashTable::Clear() noexcept {
-    for (uint64_t i = 0; i < fSize; ++i) {
-        fTable[i].Data.store(0, std::memory_order_relaxed);
-        fTable[i].Check.store(0, std::memory_order_relaxed);
+    for (uint64_t Slot = 0; Slot < fSize; ++Slot) {
+        fTable[Slot].Data.store(0, std::memory_order_relaxed);
+        fTable[Slot].Check.store(0, std::memory_order_relaxed);
     }
     ResetUsed();
 }
 
 void THashTable::ResetUsed() noexcept {
-    for (TUseCounter& counter : fUsed) counter.Value.store(0, std::memory_order_relaxed);
+    for (TUseCounter& Counter : fUsed) Counter.Value.store(0, std::memory_order_relaxed);
 }
 
 int64_t THashTable::GetCount() const noexcept {
-    int64_t used = 0;
-    for (const TUseCounter& counter : fUsed) used += counter.Value.load(std::memory_order_relaxed);
-    return used;
+    int64_t Used = 0;
+    for (const TUseCounter& Counter : fUsed) Used += Counter.Value.load(std::memory_order_relaxed);
+    return Used;
 }
 
 void THashTable::NewSearch() noexcept {
-    uint8_t age = uint8_t(fAge.load(std::memory_order_relaxed) + 1);
+    uint8_t Age = uint8_t(fAge.load(std::memory_order_relaxed) + 1);
     // After 255 searches the ages would start to repeat: empty the table and begin again at 1.
-    if (age == 0) {
+    if (Age == 0) {
         Clear();
-        age = 1;
+        Age = 1;
     }
-    fAge.store(age, std::memory_order_relaxed);
+    fAge.store(Age, std::memory_order_relaxed);
     ResetUsed();
 }
 
-bool THashTable::Probe(uint64_t PositionKey, int32_t Ply, int32_t& Score, uint16_t& BestMove,
-    uint8_t& Depth, uint8_t& Flags) const noexcept {
-    Score = 0;
-    BestMove = 0;
-    Depth = 0;
-    Flags = 0;
-    const TSlot* group = fTable + GroupStart(PositionKey);
-    for (int i = 0; i < fGroupSlots; ++i) {
-        const uint64_t data = group[i].Data.load(std::memory_order_relaxed);
-        const uint64_t check = group[i].Check.load(std::memory_order_relaxed);
-        if (!HoldsKey(data, check, PositionKey)) continue;
-        BestMove = DataMove(data);
-        Depth = DataDepth(data);
-        Flags = DataFlags(data);
-        Score = DataValue(data);
+bool THashTable::Probe(uint64_t APositionKey, int32_t APly, int32_t& AScore, uint16_t& ABestMove,
+    uint8_t& ADepth, uint8_t& AFlags) const noexcept {
+    AScore = 0;
+    ABestMove = 0;
+    ADepth = 0;
+    AFlags = 0;
+    const TSlot* Group = fTable + GroupStart(APositionKey);
+    for (int Slot = 0; Slot < fGroupSlots; ++Slot) {
+        const uint64_t DataWord = Group[Slot].Data.load(std::memory_order_relaxed);
+        const uint64_t CheckWord = Group[Slot].Check.load(std::memory_order_relaxed);
+        if (!HoldsKey(DataWord, CheckWord, APositionKey)) continue;
+        ABestMove = DataMove(DataWord);
+        ADepth = DataDepth(DataWord);
+        AFlags = DataFlags(DataWord);
+        AScore = DataValue(DataWord);
         // Stored mates count from this node; turn them back into distances from the root.
-        if (Score >= MateBound)
-            Score -= Ply;
-        else if (Score <= -MateBound)
-            Score += Ply;
+        if (AScore >= MateBound)
+            AScore -= APly;
+        else if (AScore <= -MateBound)
+            AScore += APly;
         return true;
     }
     return false;
 }
 
-void THashTable::Store(uint64_t PositionKey, int32_t Ply, int32_t AScore, uint16_t BestMove,
-    int32_t Depth, uint8_t Flags, uint32_t AThread) noexcept {
+void THashTable::Store(uint64_t APositionKey, int32_t APly, int32_t AScore, uint16_t ABestMove,
+    int32_t ADepth, uint8_t AFlags, uint32_t AThread) noexcept {
     // One reading of the age for the whole store, even when a new search begins meanwhile.
-    const uint8_t age = fAge.load(std::memory_order_relaxed);
-    TSlot* group = fTable + GroupStart(PositionKey);
-    TSlot* candidate = group;
-    bool newSlot = true;
-    bool sameKey = false;
-    uint64_t oldData = 0;
-    int32_t bestPriority = INT32_MIN;
-    for (int i = 0; i < fGroupSlots; ++i) {
-        const uint64_t data = group[i].Data.load(std::memory_order_relaxed);
-        const uint64_t check = group[i].Check.load(std::memory_order_relaxed);
-        if (HoldsKey(data, check, PositionKey)) {
+    const uint8_t Age = fAge.load(std::memory_order_relaxed);
+    TSlot* Group = fTable + GroupStart(APositionKey);
+    TSlot* Candidate = Group;
+    bool NewSlot = true;
+    bool SameKey = false;
+    uint64_t OldData = 0;
+    int32_t BestPriority = INT32_MIN;
+    for (int Slot = 0; Slot < fGroupSlots; ++Slot) {
+        const uint64_t DataWord = Group[Slot].Data.load(std::memory_order_relaxed);
+        const uint64_t CheckWord = Group[Slot].Check.load(std::memory_order_relaxed);
+        if (HoldsKey(DataWord, CheckWord, APositionKey)) {
             // A deeper exact result of this search is worth more than a bound.
-            if (DataAge(data) == age && DataDepth(data) > Depth && DataFlags(data) == hfExact
-                && Flags != hfExact)
+            if (DataAge(DataWord) == Age && DataDepth(DataWord) > ADepth
+                && DataFlags(DataWord) == hfExact && AFlags != hfExact)
                 return;
-            candidate = group + i;
-            newSlot = DataAge(data) != age;
-            sameKey = true;
-            oldData = data;
+            Candidate = Group + Slot;
+            NewSlot = DataAge(DataWord) != Age;
+            SameKey = true;
+            OldData = DataWord;
             break;
         }
-        if (data == 0 && check == 0) {
-            candidate = group + i;
-            newSlot = true;
+        if (DataWord == 0 && CheckWord == 0) {
+            Candidate = Group + Slot;
+            NewSlot = true;
             break;
         }
-        const int32_t priority
-            = (DataAge(data) == age ? CurrentAgeBase : OlderAgeBase) - DataDepth(data);
-        if (priority > bestPriority) {
-            bestPriority = priority;
-            candidate = group + i;
-            newSlot = DataAge(data) != age;
+        const int32_t Priority
+            = (DataAge(DataWord) == Age ? CurrentAgeBase : OlderAgeBase) - DataDepth(DataWord);
+        if (Priority > BestPriority) {
+            BestPriority = Priority;
+            Candidate = Group + Slot;
+            NewSlot = DataAge(DataWord) != Age;
         }
     }
 
     // Mates are stored as distances from this node, so that another path can reuse them.
-    int32_t score = int16_t(AScore);
-    if (score >= MateBound) {
-        score += Ply;
-        if (score > MateScore) score = MateScore;
-    } else if (score <= -MateBound) {
-        score -= Ply;
-        if (score < -MateScore) score = -MateScore;
+    int32_t StoredScore = int16_t(AScore);
+    if (StoredScore >= MateBound) {
+        StoredScore += APly;
+        if (StoredScore > MateScore) StoredScore = MateScore;
+    } else if (StoredScore <= -MateBound) {
+        StoredScore -= APly;
+        if (StoredScore < -MateScore) StoredScore = -MateScore;
     }
 
-    const uint8_t depth = uint8_t(Depth & 255);
-    uint64_t data = PackData(int16_t(score), BestMove, depth, depth, Flags, age);
+    const uint8_t StoredDepth = uint8_t(ADepth & 255);
+    uint64_t DataWord
+        = PackData(int16_t(StoredScore), ABestMove, StoredDepth, StoredDepth, AFlags, Age);
     // A move found deeper survives an overwrite by a shallower or move-less result of the same
     // position; score, depth and bound are always replaced.
-    if (sameKey && DataMove(oldData) != 0 && (BestMove == 0 || DataMoveDepth(oldData) > depth))
-        data = (data & ~MoveAndMoveDepthBits) | (oldData & MoveAndMoveDepthBits);
+    if (SameKey && DataMove(OldData) != 0
+        && (ABestMove == 0 || DataMoveDepth(OldData) > StoredDepth))
+        DataWord = (DataWord & ~MoveAndMoveDepthBits) | (OldData & MoveAndMoveDepthBits);
 
     // The data word goes first. A reader that meets words of two different writes finds the
     // XOR off and takes the slot for another position, so the release store only has to keep
     // the two stores in order (a plain store on x86).
-    candidate->Data.store(data, std::memory_order_relaxed);
-    candidate->Check.store(PositionKey ^ data, std::memory_order_release);
-    if (newSlot) fUsed[AThread % UseCounters].Value.fetch_add(1, std::memory_order_relaxed);
+    Candidate->Data.store(DataWord, std::memory_order_relaxed);
+    Candidate->Check.store(APositionKey ^ DataWord, std::memory_order_release);
+    if (NewSlot) fUsed[AThread % UseCounters].Value.fetch_add(1, std::memory_order_relaxed);
 }
 
 void THashTable::Prefetch(uint64_t AHashValue) const noexcept {
-    const TSlot* group = fTable + GroupStart(AHashValue);
-    __builtin_prefetch(group);
+    const TSlot* Group = fTable + GroupStart(AHashValue);
+    __builtin_prefetch(Group);
     // A group of eight spans two cache lines.
-    if (fBuckets == 8) __builtin_prefetch(reinterpret_cast<const char*>(group) + 64);
+    if (fBuckets == 8) __builtin_prefetch(reinterpret_cast<const char*>(Group) + 64);
 }
 
-bool THashTable::VerifyEntry(uint64_t PositionKey) const noexcept {
-    const TSlot* group = fTable + GroupStart(PositionKey);
-    for (int i = 0; i < fGroupSlots; ++i) {
-        if (HoldsKey(group[i].Data.load(std::memory_order_relaxed),
-                group[i].Check.load(std::memory_order_relaxed), PositionKey))
+bool THashTable::VerifyEntry(uint64_t APositionKey) const noexcept {
+    const TSlot* Group = fTable + GroupStart(APositionKey);
+    for (int Slot = 0; Slot < fGroupSlots; ++Slot) {
+        if (HoldsKey(Group[Slot].Data.load(std::memory_order_relaxed),
+                Group[Slot].Check.load(std::memory_order_relaxed), APositionKey))
             return true;
     }
     return false;
 }
 
 int32_t THashTable::GetUtilization() const noexcept {
-    const int64_t used = GetCount();
+    const int64_t Used = GetCount();
     if (fSize == 0) return 0;
-    const int64_t permille = used * 1000 / int64_t(fSize);
-    return int32_t(permille > 1000 ? 1000 : permille);
+    const int64_t Permille = Used * 1000 / int64_t(fSize);
+    return int32_t(Permille > 1000 ? 1000 : Permille);
 }
 
 TEntry THashTable::ReadSlot(uint64_t AIndex) const noexcept {
-    const uint64_t data = fTable[AIndex].Data.load(std::memory_order_relaxed);
-    TEntry entry;
-    entry.Value = DataValue(data);
-    entry.Move = DataMove(data);
-    entry.Depth = DataDepth(data);
-    entry.MoveDepth = DataMoveDepth(data);
-    entry.Flags = DataFlags(data);
-    entry.Age = DataAge(data);
-    entry.KeyXorData = fTable[AIndex].Check.load(std::memory_order_relaxed);
-    return entry;
+    const uint64_t DataWord = fTable[AIndex].Data.load(std::memory_order_relaxed);
+    TEntry Entry;
+    Entry.Value = DataValue(DataWord);
+    Entry.Move = DataMove(DataWord);
+    Entry.Depth = DataDepth(DataWord);
+    Entry.MoveDepth = DataMoveDepth(DataWord);
+    Entry.Flags = DataFlags(DataWord);
+    Entry.Age = DataAge(DataWord);
+    Entry.KeyXorData = fTable[AIndex].Check.load(std::memory_order_relaxed);
+    return Entry;
 }

@@ -34,14 +34,14 @@ public:
     void Clear() noexcept;
     void NewSearch() noexcept;
 
-    bool Probe(uint64_t PositionKey, int32_t Ply, int32_t& Score, uint16_t& BestMove,
-        uint8_t& Depth, uint8_t& Flags) const noexcept;
+    bool Probe(uint64_t APositionKey, int32_t APly, int32_t& AScore, uint16_t& ABestMove,
+        uint8_t& ADepth, uint8_t& AFlags) const noexcept;
     // AThread picks the writer's own counter of taken-over slots (any number; threads beyond
     // the counters share them).
-    void Store(uint64_t PositionKey, int32_t Ply, int32_t AScore, uint16_t BestMove, int32_t Depth,
-        uint8_t Flags, uint32_t AThread = 0) noexcept;
+    void Store(uint64_t APositionKey, int32_t APly, int32_t AScore, uint16_t ABestMove,
+        int32_t ADepth, uint8_t AFlags, uint32_t AThread = 0) noexcept;
     void Prefetch(uint64_t AHashValue) const noexcept;
-    [[nodiscard]] bool VerifyEntry(uint64_t PositionKey) const noexcept;
+    [[nodiscard]] bool VerifyEntry(uint64_t APositionKey) const noexcept;
 
     // Megabytes, truncated. Writing rebuilds and empties the table; a size that cannot be
     // allocated raises std::runtime_error and leaves the previous table as it was.

@@ -16,8 +16,8 @@ constexpr uint8_t RealPieces[]
         pcBlackPawn, pcBlackKnight, pcBlackBishop, pcBlackRook, pcBlackQueen, pcBlackKing};
 
 [[nodiscard]] bool IsQuiet(uint16_t AMove) noexcept {
-    const TMoveRecord& record = MoveTable[AMove];
-    return record.Captured == 0 && record.PromotedTo == 0;
+    const TMoveRecord& Record = MoveTable[AMove];
+    return Record.Captured == 0 && Record.PromotedTo == 0;
 }
 
 // Saturating updates: an entry at the limit stays there, and C++ division truncates toward zero
@@ -30,8 +30,8 @@ constexpr uint8_t RealPieces[]
 }
 
 [[nodiscard]] int32_t DepthBonus(int32_t ADepth) noexcept {
-    const int64_t square = int64_t(ADepth) * ADepth;
-    return int32_t(std::min<int64_t>(square, HistoryMax));
+    const int64_t Squared = int64_t(ADepth) * ADepth;
+    return int32_t(std::min<int64_t>(Squared, HistoryMax));
 }
 
 } // namespace
@@ -42,8 +42,8 @@ TChessHistory::TChessHistory() noexcept {
 }
 
 int TChessHistory::PieceSquare(uint16_t AMove) noexcept {
-    const TMoveRecord& record = MoveTable[AMove];
-    return record.Piece * 64 + record.ToSquare;
+    const TMoveRecord& Record = MoveTable[AMove];
+    return Record.Piece * 64 + Record.ToSquare;
 }
 
 bool TChessHistory::HasContinuation(uint16_t APreviousMove, uint16_t AMove) noexcept {
@@ -60,78 +60,79 @@ void TChessHistory::Clear() noexcept {
 
 void TChessHistory::Randomize() noexcept {
     // Starts every real piece's history at zero; no random numbers are drawn.
-    for (uint8_t piece : RealPieces)
-        for (int square = 0; square < 64; ++square) History[piece * 64 + square] = 0;
+    for (uint8_t Piece : RealPieces)
+        for (int Square = 0; Square < 64; ++Square) History[Piece * 64 + Square] = 0;
 }
 
 void TChessHistory::Decay() noexcept {
-    for (uint8_t piece : RealPieces) {
-        for (int square = 0; square < 64; ++square) {
-            History[piece * 64 + square] /= 2;
-            InCheckHistory[piece * 64 + square] /= 2;
+    for (uint8_t Piece : RealPieces) {
+        for (int Square = 0; Square < 64; ++Square) {
+            History[Piece * 64 + Square] /= 2;
+            InCheckHistory[Piece * 64 + Square] /= 2;
         }
     }
-    for (uint8_t previous : RealPieces)
-        for (int previousSquare = 0; previousSquare < 64; ++previousSquare) {
-            int16_t* row = ContinuationHistory[previous * 64 + previousSquare];
-            for (uint8_t piece : RealPieces)
-                for (int square = 0; square < 64; ++square) row[piece * 64 + square] /= 2;
+    for (uint8_t Previous : RealPieces)
+        for (int PreviousSquare = 0; PreviousSquare < 64; ++PreviousSquare) {
+            int16_t* Row = ContinuationHistory[Previous * 64 + PreviousSquare];
+            for (uint8_t Piece : RealPieces)
+                for (int Square = 0; Square < 64; ++Square) Row[Piece * 64 + Square] /= 2;
         }
 }
 
-int32_t TChessHistory::MoveScore(uint16_t moveIndex) const noexcept {
-    return History[PieceSquare(moveIndex)];
+int32_t TChessHistory::MoveScore(uint16_t AMoveIndex) const noexcept {
+    return History[PieceSquare(AMoveIndex)];
 }
 
-int32_t TChessHistory::MoveScore(uint16_t moveIndex, uint16_t APreviousMove) const noexcept {
-    int32_t score = History[PieceSquare(moveIndex)];
-    if (HasContinuation(APreviousMove, moveIndex))
-        score += ContinuationHistory[PieceSquare(APreviousMove)][PieceSquare(moveIndex)] / 2;
-    return score;
+int32_t TChessHistory::MoveScore(uint16_t AMoveIndex, uint16_t APreviousMove) const noexcept {
+    int32_t Score = History[PieceSquare(AMoveIndex)];
+    if (HasContinuation(APreviousMove, AMoveIndex))
+        Score += ContinuationHistory[PieceSquare(APreviousMove)][PieceSquare(AMoveIndex)] / 2;
+    return Score;
 }
 
-int32_t TChessHistory::InCheckMoveScore(uint16_t moveIndex) const noexcept {
-    return InCheckHistory[PieceSquare(moveIndex)];
+int32_t TChessHistory::InCheckMoveScore(uint16_t AMoveIndex) const noexcept {
+    return InCheckHistory[PieceSquare(AMoveIndex)];
 }
 
 void TChessHistory::Update(uint8_t APiece, uint8_t AToSquare, uint16_t APreviousMove,
     int32_t ADepth, const TMoveList& AMoveList) noexcept {
-    const int32_t bonus = DepthBonus(ADepth);
-    const int32_t continuationBonus = std::min(bonus / 2, ContinuationHistoryMax);
-    const int cutoffIndex = APiece * 64 + AToSquare;
-    int32_t& entry = History[cutoffIndex];
-    entry = Reward(entry, bonus, HistoryMax);
+    const int32_t Bonus = DepthBonus(ADepth);
+    const int32_t ContinuationBonus = std::min(Bonus / 2, ContinuationHistoryMax);
+    const int CutoffIndex = APiece * 64 + AToSquare;
+    int32_t& Entry = History[CutoffIndex];
+    Entry = Reward(Entry, Bonus, HistoryMax);
 
-    const int count = AMoveList.Count;
-    const bool hasPrevious = APreviousMove > LastSpecialMove && MoveTable[APreviousMove].Piece != 0;
-    int16_t* continuation = hasPrevious ? ContinuationHistory[PieceSquare(APreviousMove)] : nullptr;
-    if (continuation != nullptr && count > 0
-        && HasContinuation(APreviousMove, AMoveList.Move[count - 1])) {
-        int16_t& c = continuation[cutoffIndex];
-        c = int16_t(Reward(c, continuationBonus, ContinuationHistoryMax));
+    const int Count = AMoveList.Count;
+    const bool HasPrevious = APreviousMove > LastSpecialMove && MoveTable[APreviousMove].Piece != 0;
+    int16_t* Continuation = HasPrevious ? ContinuationHistory[PieceSquare(APreviousMove)] : nullptr;
+    if (Continuation != nullptr && Count > 0
+        && HasContinuation(APreviousMove, AMoveList.Move[Count - 1])) {
+        int16_t& ContinuationEntry = Continuation[CutoffIndex];
+        ContinuationEntry
+            = int16_t(Reward(ContinuationEntry, ContinuationBonus, ContinuationHistoryMax));
     }
 
-    for (int i = count - 2; i >= 0; --i) {
-        const uint16_t move = AMoveList.Move[i];
-        if (!IsQuiet(move)) continue;
-        const int index = PieceSquare(move);
-        History[index] = Penalty(History[index], bonus, HistoryMax);
-        if (continuation != nullptr && HasContinuation(APreviousMove, move))
-            continuation[index]
-                = int16_t(Penalty(continuation[index], continuationBonus, ContinuationHistoryMax));
+    for (int Position = Count - 2; Position >= 0; --Position) {
+        const uint16_t Move = AMoveList.Move[Position];
+        if (!IsQuiet(Move)) continue;
+        const int Index = PieceSquare(Move);
+        History[Index] = Penalty(History[Index], Bonus, HistoryMax);
+        if (Continuation != nullptr && HasContinuation(APreviousMove, Move))
+            Continuation[Index]
+                = int16_t(Penalty(Continuation[Index], ContinuationBonus, ContinuationHistoryMax));
     }
 }
 
 void TChessHistory::UpdateInCheck(
     uint8_t APiece, uint8_t AToSquare, int32_t ADepth, const TMoveList& AMoveList) noexcept {
-    const int32_t bonus = DepthBonus(ADepth);
-    int32_t& entry = InCheckHistory[APiece * 64 + AToSquare];
-    entry = Reward(entry, bonus, HistoryMax);
-    for (int i = int(AMoveList.Count) - 2; i >= 0; --i) {
-        const uint16_t move = AMoveList.Move[i];
-        if (!IsQuiet(move)) continue;
-        const int index = PieceSquare(move);
-        InCheckHistory[index] = Penalty(InCheckHistory[index], bonus, HistoryMax);
+    const int32_t Bonus = DepthBonus(ADepth);
+    int32_t& Entry = InCheckHistory[APiece * 64 + AToSquare];
+    Entry = Reward(Entry, Bonus, HistoryMax);
+    for (int Position = int(AMoveList.Count) - 2; Position >= 0; --Position) {
+        const uint16_t Move = AMoveList.Move[Position];
+        if (!IsQuiet(Move)) continue;
+        const int Index = PieceSquare(Move);
+        InCheckHistory[Index] = Penalty(InCheckHistory[Index], Bonus, HistoryMax);
     }
 }
 

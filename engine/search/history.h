@@ -19,9 +19,9 @@ public:
     void Randomize() noexcept;
     void Decay() noexcept;
 
-    [[nodiscard]] int32_t MoveScore(uint16_t moveIndex) const noexcept;
-    [[nodiscard]] int32_t MoveScore(uint16_t moveIndex, uint16_t APreviousMove) const noexcept;
-    [[nodiscard]] int32_t InCheckMoveScore(uint16_t moveIndex) const noexcept;
+    [[nodiscard]] int32_t MoveScore(uint16_t AMoveIndex) const noexcept;
+    [[nodiscard]] int32_t MoveScore(uint16_t AMoveIndex, uint16_t APreviousMove) const noexcept;
+    [[nodiscard]] int32_t InCheckMoveScore(uint16_t AMoveIndex) const noexcept;
 
     // Rewards the last move of AMoveList (the cutoff move, APiece to AToSquare) and penalises the
     // quiet moves played before it at the node.

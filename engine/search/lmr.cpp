@@ -20,19 +20,19 @@ void InitLateMoveReductions() {
         double Divisor;
     };
     constexpr TPlane Planes[] = {{ntPV, 3.0}, {ntCut, 2.25}, {ntAll, 2.5}};
-    for (const TPlane& plane : Planes) {
-        for (int depth = 1; depth < 256; ++depth) {
-            for (int moves = 1; moves < 256; ++moves) {
-                int32_t r = 1;
-                if (moves > 1) {
+    for (const TPlane& Plane : Planes) {
+        for (int Depth = 1; Depth < 256; ++Depth) {
+            for (int Moves = 1; Moves < 256; ++Moves) {
+                int32_t Reduction = 1;
+                if (Moves > 1) {
                     // No entry of the formula falls on a half, so the rounding mode is moot;
                     // nearbyint keeps the default round-half-to-even anyway.
-                    const double x
-                        = std::log(double(depth)) * std::log(double(moves)) / plane.Divisor + 0.75;
-                    r = int32_t(std::nearbyint(x));
-                    if (r < 1) r = 1;
+                    const double Exact
+                        = std::log(double(Depth)) * std::log(double(Moves)) / Plane.Divisor + 0.75;
+                    Reduction = int32_t(std::nearbyint(Exact));
+                    if (Reduction < 1) Reduction = 1;
                 }
-                LateMoveReductions[plane.NodeType][depth][moves] = uint8_t(r);
+                LateMoveReductions[Plane.NodeType][Depth][Moves] = uint8_t(Reduction);
             }
         }
     }

@@ -11,8 +11,8 @@
 namespace {
 
 [[nodiscard]] bool IsQuiet(uint16_t AMove) noexcept {
-    const TMoveRecord& record = MoveTable[AMove];
-    return record.Captured == 0 && record.PromotedTo == 0;
+    const TMoveRecord& Record = MoveTable[AMove];
+    return Record.Captured == 0 && Record.PromotedTo == 0;
 }
 
 // The counter-move is reduced at most this much; a losing capture always this much.
@@ -34,16 +34,16 @@ void TChessPlyData::ClearKillers() noexcept {
     CheckKiller2 = 0;
 }
 
-void TChessPlyData::UpdateKiller(uint16_t NewKiller) noexcept {
-    if (NewKiller == Killer1) return;
+void TChessPlyData::UpdateKiller(uint16_t ANewKiller) noexcept {
+    if (ANewKiller == Killer1) return;
     Killer2 = Killer1;
-    Killer1 = NewKiller;
+    Killer1 = ANewKiller;
 }
 
-void TChessPlyData::UpdateCheckKiller(uint16_t NewKiller) noexcept {
-    if (NewKiller == CheckKiller1) return;
+void TChessPlyData::UpdateCheckKiller(uint16_t ANewKiller) noexcept {
+    if (ANewKiller == CheckKiller1) return;
     CheckKiller2 = CheckKiller1;
-    CheckKiller1 = NewKiller;
+    CheckKiller1 = ANewKiller;
 }
 
 void TChessPlyData::SetMovePlayed(uint16_t AMove) noexcept {
@@ -67,13 +67,13 @@ bool TChessPlyData::IsOffered(uint16_t AMove) const noexcept {
 
 void TChessPlyData::SplitCaptures() noexcept {
     badCaptureMoveList.Clear();
-    for (int i = goodCaptureMoveList.Count - 1; i >= 0; --i) {
-        const uint16_t move = goodCaptureMoveList.Move[i];
-        if (Board->SEE(move, 0)) {
-            goodCaptureMoveList.Value[i] = MoveTable[move].mvvLVA;
+    for (int Position = goodCaptureMoveList.Count - 1; Position >= 0; --Position) {
+        const uint16_t Move = goodCaptureMoveList.Move[Position];
+        if (Board->SEE(Move, 0)) {
+            goodCaptureMoveList.Value[Position] = MoveTable[Move].mvvLVA;
         } else {
-            badCaptureMoveList.Add(move);
-            goodCaptureMoveList.Delete(i);
+            badCaptureMoveList.Add(Move);
+            goodCaptureMoveList.Delete(Position);
         }
     }
 }
@@ -104,8 +104,8 @@ uint16_t TChessPlyData::GetNextMove() noexcept {
             break;
         case gmsCheckGoodCaptures:
             while (goodCaptureMoveList.Count > 0) {
-                const uint16_t move = goodCaptureMoveList.GetBestMove();
-                if (move != HashMove && move != SkipMove) return move;
+                const uint16_t Move = goodCaptureMoveList.GetBestMove();
+                if (Move != HashMove && Move != SkipMove) return Move;
             }
             GenerateMoveState = gmsCheckKiller1;
             break;
@@ -124,16 +124,17 @@ uint16_t TChessPlyData::GetNextMove() noexcept {
                 return CheckKiller2;
             break;
         case gmsCheckKiller2Played:
-            for (int i = 0; i < quietMoveList.Count; ++i)
-                quietMoveList.Value[i] = History->InCheckMoveScore(quietMoveList.Move[i]);
+            for (int Position = 0; Position < quietMoveList.Count; ++Position)
+                quietMoveList.Value[Position]
+                    = History->InCheckMoveScore(quietMoveList.Move[Position]);
             GenerateMoveState = gmsCheckQuietMoves;
             break;
         case gmsCheckQuietMoves:
             while (quietMoveList.Count > 0) {
-                const uint16_t move = quietMoveList.GetBestMove();
-                if (move != HashMove && move != CheckKiller1 && move != CheckKiller2
-                    && move != SkipMove)
-                    return move;
+                const uint16_t Move = quietMoveList.GetBestMove();
+                if (Move != HashMove && Move != CheckKiller1 && Move != CheckKiller2
+                    && Move != SkipMove)
+                    return Move;
             }
             GenerateMoveState = gmsBadCaptures;
             break;
@@ -153,8 +154,8 @@ uint16_t TChessPlyData::GetNextMove() noexcept {
             break;
         case gmsGoodCaptures:
             while (goodCaptureMoveList.Count > 0) {
-                const uint16_t move = goodCaptureMoveList.GetBestMove();
-                if (move != HashMove && move != SkipMove) return move;
+                const uint16_t Move = goodCaptureMoveList.GetBestMove();
+                if (Move != HashMove && Move != SkipMove) return Move;
             }
             GenerateMoveState = gmsKiller1;
             break;
@@ -176,26 +177,27 @@ uint16_t TChessPlyData::GetNextMove() noexcept {
         case gmsCounterMovePlayed: {
             quietMoveList.Clear();
             Board->GenerateQuietMoves(quietMoveList);
-            const uint16_t previous = Previous != nullptr ? Previous->MovePlayed : 0;
-            for (int i = 0; i < quietMoveList.Count; ++i)
-                quietMoveList.Value[i] = History->MoveScore(quietMoveList.Move[i], previous);
+            const uint16_t PreviousMove = Previous != nullptr ? Previous->MovePlayed : 0;
+            for (int Position = 0; Position < quietMoveList.Count; ++Position)
+                quietMoveList.Value[Position]
+                    = History->MoveScore(quietMoveList.Move[Position], PreviousMove);
             GenerateMoveState = gmsQuietMoves;
             break;
         }
         case gmsQuietMoves:
             while (quietMoveList.Count > 0) {
-                const uint16_t move = quietMoveList.GetBestMove();
-                if (move != HashMove && move != Killer1 && move != Killer2 && move != CounterMove
-                    && move != SkipMove)
-                    return move;
+                const uint16_t Move = quietMoveList.GetBestMove();
+                if (Move != HashMove && Move != Killer1 && Move != Killer2 && Move != CounterMove
+                    && Move != SkipMove)
+                    return Move;
             }
             GenerateMoveState = gmsBadCaptures;
             break;
         case gmsBadCaptures:
             // Last in, first out: the order in which the generator produced them.
             while (badCaptureMoveList.Count > 0) {
-                const uint16_t move = badCaptureMoveList.Move[--badCaptureMoveList.Count];
-                if (move != HashMove && move != SkipMove) return move;
+                const uint16_t Move = badCaptureMoveList.Move[--badCaptureMoveList.Count];
+                if (Move != HashMove && Move != SkipMove) return Move;
             }
             return 0;
 
@@ -204,38 +206,38 @@ uint16_t TChessPlyData::GetNextMove() noexcept {
         case gmsInitializeQuietChecks:
             quietMoveList.Clear();
             Board->GenerateQuietChecks(quietMoveList);
-            for (int i = quietMoveList.Count - 1; i >= 0; --i) {
-                const uint16_t move = quietMoveList.Move[i];
-                if (Board->SEE(move, 0))
-                    quietMoveList.Value[i] = History->MoveScore(move);
+            for (int Position = quietMoveList.Count - 1; Position >= 0; --Position) {
+                const uint16_t Move = quietMoveList.Move[Position];
+                if (Board->SEE(Move, 0))
+                    quietMoveList.Value[Position] = History->MoveScore(Move);
                 else
-                    quietMoveList.Delete(i);
+                    quietMoveList.Delete(Position);
             }
             GenerateMoveState = gmsGoodQuietChecks;
             break;
         case gmsGoodQuietChecks:
             while (quietMoveList.Count > 0) {
-                const uint16_t move = quietMoveList.GetBestMove();
-                if (move != SkipMove) return move;
+                const uint16_t Move = quietMoveList.GetBestMove();
+                if (Move != SkipMove) return Move;
             }
             return 0;
         case gmsInitializeQuiescent:
             movesPlayed.Clear();
             goodCaptureMoveList.Clear();
             Board->GenerateCaptures(goodCaptureMoveList);
-            for (int i = goodCaptureMoveList.Count - 1; i >= 0; --i) {
-                const uint16_t move = goodCaptureMoveList.Move[i];
-                if (Board->SEE(move, 0))
-                    goodCaptureMoveList.Value[i] = MoveTable[move].mvvLVA;
+            for (int Position = goodCaptureMoveList.Count - 1; Position >= 0; --Position) {
+                const uint16_t Move = goodCaptureMoveList.Move[Position];
+                if (Board->SEE(Move, 0))
+                    goodCaptureMoveList.Value[Position] = MoveTable[Move].mvvLVA;
                 else
-                    goodCaptureMoveList.Delete(i);
+                    goodCaptureMoveList.Delete(Position);
             }
             GenerateMoveState = gmsQuiescentGoodCaptures;
             break;
         case gmsQuiescentGoodCaptures:
             while (goodCaptureMoveList.Count > 0) {
-                const uint16_t move = goodCaptureMoveList.GetBestMove();
-                if (move != SkipMove) return move;
+                const uint16_t Move = goodCaptureMoveList.GetBestMove();
+                if (Move != SkipMove) return Move;
             }
             return 0;
 
@@ -248,41 +250,41 @@ uint16_t TChessPlyData::GetNextMove() noexcept {
 
 int32_t TChessPlyData::GetReduction(TNodeType ANodeType, uint16_t AMove, uint8_t AMovesPlayed,
     uint8_t ADepth, bool AInCheck) const noexcept {
-    const TMoveRecord& record = MoveTable[AMove];
+    const TMoveRecord& Record = MoveTable[AMove];
     // A check that does not lose material is extended, unless the defender has only pawns left.
     if (AInCheck)
         return Board->HasNonePawnMaterial(Board->SideToMove()) && Board->SEE_PostMove(AMove, 0) ? 0
                                                                                                 : 1;
     // So is a safe push of a passed pawn.
-    if (PieceKind(record.Piece) == pkPawn) {
-        const bool white = PieceColor(Board->Square(record.ToSquare)) == White;
-        const TBitboard front
-            = white ? WhitePassedPawnMask[record.ToSquare] : BlackPassedPawnMask[record.ToSquare];
-        const TBitboard enemyPawns = Board->Bitboard(white ? pcBlackPawn : pcWhitePawn);
-        if ((front & enemyPawns) == 0 && Board->SEE_PostMove(AMove, 0)) return 0;
+    if (PieceKind(Record.Piece) == pkPawn) {
+        const bool IsWhite = PieceColor(Board->Square(Record.ToSquare)) == White;
+        const TBitboard Front
+            = IsWhite ? WhitePassedPawnMask[Record.ToSquare] : BlackPassedPawnMask[Record.ToSquare];
+        const TBitboard EnemyPawns = Board->Bitboard(IsWhite ? pcBlackPawn : pcWhitePawn);
+        if ((Front & EnemyPawns) == 0 && Board->SEE_PostMove(AMove, 0)) return 0;
     }
-    if (record.Captured != 0) return GenerateMoveState == gmsBadCaptures ? BadCaptureReduction : 1;
+    if (Record.Captured != 0) return GenerateMoveState == gmsBadCaptures ? BadCaptureReduction : 1;
     if (AMovesPlayed == 1) return 1;
     // The hash move, good captures and killers are searched at full depth.
     if (GenerateMoveState >= gmsHashMove && GenerateMoveState <= gmsCounterMove) return 1;
 
-    int32_t r = LateMoveReduction(ANodeType, ADepth, AMovesPlayed);
-    if (GenerateMoveState == gmsCounterMovePlayed) r = std::min(r, CounterMoveMaxReduction);
+    int32_t Plies = LateMoveReduction(ANodeType, ADepth, AMovesPlayed);
+    if (GenerateMoveState == gmsCounterMovePlayed) Plies = std::min(Plies, CounterMoveMaxReduction);
     // Only a fully saturated history moves the reduction, by one ply either way.
-    const int32_t history
+    const int32_t HistoryScore
         = std::clamp(History->History[TChessHistory::PieceSquare(AMove)], -HistoryMax, HistoryMax);
-    r -= history / HistoryMax;
-    r = std::min(r, int32_t(ADepth) - 1);
-    return std::max(r, int32_t(1));
+    Plies -= HistoryScore / HistoryMax;
+    Plies = std::min(Plies, int32_t(ADepth) - 1);
+    return std::max(Plies, int32_t(1));
 }
 
 bool TChessPlyData::IsMoveGenerationValid() noexcept {
     testMoveList.Clear();
     Board->GenerateMoves(testMoveList);
-    for (uint16_t move = GetNextMove(); move != 0; move = GetNextMove()) {
-        const int32_t position = testMoveList.IndexOf(move);
-        if (position < 0) return false;
-        testMoveList.Delete(position);
+    for (uint16_t Move = GetNextMove(); Move != 0; Move = GetNextMove()) {
+        const int32_t Position = testMoveList.IndexOf(Move);
+        if (Position < 0) return false;
+        testMoveList.Delete(Position);
     }
     return testMoveList.Count == 0;
 }

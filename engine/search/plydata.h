@@ -57,8 +57,8 @@ public:
     [[nodiscard]] uint16_t GetNextMove() noexcept;
 
     void ClearKillers() noexcept;
-    void UpdateKiller(uint16_t NewKiller) noexcept;
-    void UpdateCheckKiller(uint16_t NewKiller) noexcept;
+    void UpdateKiller(uint16_t ANewKiller) noexcept;
+    void UpdateCheckKiller(uint16_t ANewKiller) noexcept;
     void SetMovePlayed(uint16_t AMove) noexcept;
     // Makes this node's line MovePlayed followed by the line of the next ply.
     void UpdatePV() noexcept;

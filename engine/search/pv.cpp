@@ -12,12 +12,12 @@ void TChessPV::StorePV(int32_t AScore, int32_t ADepth, const TChessPlyData& APly
     fScore = AScore;
     fDepth = ADepth;
     fPV = MoveText(fMove, fChess960);
-    const int length = APlyData.pvLength;
-    for (int i = 1; i < length; ++i) {
+    const int Length = APlyData.pvLength;
+    for (int Ply = 1; Ply < Length; ++Ply) {
         fPV += ' ';
-        fPV += MoveText(APlyData.pv[i], fChess960);
+        fPV += MoveText(APlyData.pv[Ply], fChess960);
     }
-    fPonderMove = length >= 2 ? APlyData.pv[1] : 0;
+    fPonderMove = Length >= 2 ? APlyData.pv[1] : 0;
 }
 
 std::string TChessPV::FailHighPV() const {
@@ -25,7 +25,7 @@ std::string TChessPV::FailHighPV() const {
 }
 
 std::string TChessPV::BestMoveStr() const {
-    std::string text = "bestmove " + MoveText(fMove, fChess960);
-    if (fPonderMove != 0) text += " ponder " + MoveText(fPonderMove, fChess960);
-    return text;
+    std::string Text = "bestmove " + MoveText(fMove, fChess960);
+    if (fPonderMove != 0) Text += " ponder " + MoveText(fPonderMove, fChess960);
+    return Text;
 }

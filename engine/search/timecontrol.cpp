@@ -49,8 +49,8 @@ constexpr int MinProjectedDepth = 4;
 
 template <typename T> [[nodiscard]] T Clamped(int64_t AValue) noexcept {
     if (AValue < 0) return 0;
-    const auto maximum = int64_t(std::numeric_limits<T>::max());
-    return T(std::min(AValue, maximum));
+    const auto Maximum = int64_t(std::numeric_limits<T>::max());
+    return T(std::min(AValue, Maximum));
 }
 
 } // namespace
@@ -66,7 +66,7 @@ TTimeControl::TTimeControl(
 TTimeControl::TTimeControl(TOnGetNodesEvent AOnGetNodes)
     : TTimeControl(nullptr, nullptr, std::move(AOnGetNodes)) { }
 
-void TTimeControl::Clear(bool IncludeMoveOverhead) noexcept {
+void TTimeControl::Clear(bool AIncludeMoveOverhead) noexcept {
     fBlackIncrement = 0;
     fMoveTime = 0;
     fWhiteIncrement = 0;
@@ -76,7 +76,7 @@ void TTimeControl::Clear(bool IncludeMoveOverhead) noexcept {
     fMate = 0;
     fMovesToGo = 0;
     fWhiteTime = 0;
-    if (IncludeMoveOverhead) fMoveOverhead = DefaultMoveOverhead;
+    if (AIncludeMoveOverhead) fMoveOverhead = DefaultMoveOverhead;
 }
 
 void TTimeControl::Copy(const TTimeControl& ATimeControl) noexcept {
@@ -163,21 +163,23 @@ void TTimeControl::StartSearch(uint16_t APreviousMove, uint8_t AMoveCount) noexc
     fPreviousMove = APreviousMove;
     fMoveCount = AMoveCount;
 
-    const bool whiteToMove = fBoard == nullptr || fBoard->SideToMove() == White;
-    const int64_t own = whiteToMove ? fWhiteTime : fBlackTime;
-    const int64_t opp = whiteToMove ? fBlackTime : fWhiteTime;
-    const int64_t inc = whiteToMove ? fWhiteIncrement : fBlackIncrement;
-    const int64_t overhead = fMoveOverhead;
+    const bool WhiteToMove = fBoard == nullptr || fBoard->SideToMove() == White;
+    const int64_t Own = WhiteToMove ? fWhiteTime : fBlackTime;
+    const int64_t Opponent = WhiteToMove ? fBlackTime : fWhiteTime;
+    const int64_t Increment = WhiteToMove ? fWhiteIncrement : fBlackIncrement;
+    const int64_t Overhead = fMoveOverhead;
 
-    const int64_t movesLeft = fMovesToGo > 0 ? int64_t(fMovesToGo) : DefaultMovesLeft;
-    int64_t target = own / movesLeft + inc * IncrementNumerator / IncrementDenominator - overhead;
-    if (target < 1) target = 1;
+    const int64_t MovesLeft = fMovesToGo > 0 ? int64_t(fMovesToGo) : DefaultMovesLeft;
+    int64_t Target
+        = Own / MovesLeft + Increment * IncrementNumerator / IncrementDenominator - Overhead;
+    if (Target < 1) Target = 1;
     // Without moves to go and with equal increments, the side with less time than its opponent
     // spends less per move.
-    if (fMovesToGo == 0 && fWhiteIncrement == fBlackIncrement && opp > 0 && own > 0)
-        target = int64_t(std::nearbyint(std::sqrt(double(own) / double(opp)) * double(target)));
-    fTargetTime = target;
-    fPanicTime = std::min(own - 2 * overhead, PanicNumerator * target / PanicDenominator);
+    if (fMovesToGo == 0 && fWhiteIncrement == fBlackIncrement && Opponent > 0 && Own > 0)
+        Target
+            = int64_t(std::nearbyint(std::sqrt(double(Own) / double(Opponent)) * double(Target)));
+    fTargetTime = Target;
+    fPanicTime = std::min(Own - 2 * Overhead, PanicNumerator * Target / PanicDenominator);
 }
 
 bool TTimeControl::ShouldExit(TSearchState AState) const noexcept {
@@ -205,43 +207,44 @@ bool TTimeControl::ShouldExit(uint16_t ADepth, int32_t AScore, uint16_t ABestMov
         fBestMove[ADepth] = ABestMove;
         fBestScore[ADepth] = int16_t(AScore);
 
-        double f = 1.0;
+        double Factor = 1.0;
         if (ABestMove == fHashMove)
-            f *= MoveTable[fPreviousMove].ToSquare == MoveTable[ABestMove].ToSquare
+            Factor *= MoveTable[fPreviousMove].ToSquare == MoveTable[ABestMove].ToSquare
                 ? RecaptureFactor
                 : HashMoveFactor;
-        f = f * (fMoveCount == 1 ? SingleMoveFactor : ManyMovesFactor) / FactorScale;
+        Factor = Factor * (fMoveCount == 1 ? SingleMoveFactor : ManyMovesFactor) / FactorScale;
         if (fFailHighLow == 1)
-            f *= OneFailFactor;
+            Factor *= OneFailFactor;
         else if (fFailHighLow >= 2)
-            f *= ManyFailsFactor;
+            Factor *= ManyFailsFactor;
 
         // Whether AHolds(iteration) is true for each of the last StabilityWindow iterations.
-        const auto heldOverWindow = [ADepth](auto AHolds) {
+        const auto HeldOverWindow = [ADepth](auto AHolds) {
             if (ADepth <= StabilityWindow) return false;
-            for (int i = ADepth - StabilityWindow; i < ADepth; ++i)
-                if (!AHolds(i)) return false;
+            for (int Iteration = ADepth - StabilityWindow; Iteration < ADepth; ++Iteration)
+                if (!AHolds(Iteration)) return false;
             return true;
         };
         if (ADepth > 0 && ABestMove != fBestMove[ADepth - 1]) {
-            f *= NewBestMoveFactor;
+            Factor *= NewBestMoveFactor;
         } else {
-            const bool stableMove = heldOverWindow(
+            const bool StableMove = HeldOverWindow(
                 [&](int AIteration) { return fBestMove[AIteration] == ABestMove; });
-            f = f * (stableMove ? StableMoveFactor : UnstableMoveFactor) / FactorScale;
+            Factor = Factor * (StableMove ? StableMoveFactor : UnstableMoveFactor) / FactorScale;
         }
 
-        const int score = int16_t(AScore);
-        const bool stableScore = heldOverWindow([&](int AIteration) {
-            return std::abs(fBestScore[AIteration] - score) <= StableScoreSwing;
+        const int Score = int16_t(AScore);
+        const bool StableScore = HeldOverWindow([&](int AIteration) {
+            return std::abs(fBestScore[AIteration] - Score) <= StableScoreSwing;
         });
-        f = f * (stableScore ? StableScoreFactor : UnstableScoreFactor) / FactorScale;
+        Factor = Factor * (StableScore ? StableScoreFactor : UnstableScoreFactor) / FactorScale;
 
-        f = std::clamp(f, MinFactor, MaxFactor);
+        Factor = std::clamp(Factor, MinFactor, MaxFactor);
         if (ADepth < MinProjectedDepth) return false;
         // Projects the next iteration's cost by the effective branching factor so far.
-        const double ebf = ADepth > 0 ? std::pow(double(ANodes), 1.0 / double(ADepth)) : 1.0;
-        return double(Elapsed()) * ebf >= double(fTargetTime) * TargetMargin * f;
+        const double BranchingFactor
+            = ADepth > 0 ? std::pow(double(ANodes), 1.0 / double(ADepth)) : 1.0;
+        return double(Elapsed()) * BranchingFactor >= double(fTargetTime) * TargetMargin * Factor;
     }
     case stExactTime:
         if (ASearchState == ssPondering) return false;

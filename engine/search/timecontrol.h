@@ -54,7 +54,7 @@ public:
     explicit TTimeControl(TOnGetNodesEvent AOnGetNodes);
 
     // Zeroes every limit; the search type stays as it is.
-    void Clear(bool IncludeMoveOverhead) noexcept;
+    void Clear(bool AIncludeMoveOverhead) noexcept;
     void Copy(const TTimeControl& ATimeControl) noexcept;
 
     void StartSearch(uint16_t APreviousMove, uint8_t AMoveCount) noexcept;

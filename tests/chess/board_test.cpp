@@ -161,6 +161,46 @@ TEST_F(BoardTest, CastlingDataFollowTheLastPositionSetUp) {
     }
 }
 
+// A board may castle only while the shared castling data describe its own setup. A copy carries
+// the setup it was made with; reading a position of another setup installs that one instead, and
+// data built for a setup in one half only (records or masks) do not count as installed.
+TEST_F(BoardTest, InstalledCastlingSetupIsTheLastOneSetUp) {
+    TChessBoard Chess960(false);
+    Chess960.SetFEN("rk5r/8/8/8/8/8/8/RK5R w HAha - 0 1");
+    const TChessBoard Copy(Chess960);
+    EXPECT_EQ(Copy.CastlingSetup(), Chess960.CastlingSetup());
+    EXPECT_TRUE(InstalledCastlingSetup().Holds(Copy.CastlingSetup()));
+
+    TChessBoard Standard(false);
+    Standard.SetFEN("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    EXPECT_TRUE(InstalledCastlingSetup().Holds(Standard.CastlingSetup()));
+    EXPECT_FALSE(InstalledCastlingSetup().Holds(Copy.CastlingSetup()));
+
+    BuildCastlingMoves(Copy.CastlingSetup());
+    EXPECT_FALSE(InstalledCastlingSetup().Holds(Copy.CastlingSetup()));
+    EXPECT_FALSE(InstalledCastlingSetup().Holds(Standard.CastlingSetup()));
+    UpdateCastlingMasks(Copy.CastlingSetup());
+    EXPECT_TRUE(InstalledCastlingSetup().Holds(Copy.CastlingSetup()));
+
+    // Reading the standard position again puts its data back.
+    Standard.SetFEN("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    EXPECT_TRUE(InstalledCastlingSetup().Holds(Standard.CastlingSetup()));
+}
+
+#ifndef NDEBUG
+// Debug builds stop a board that would castle with another board's castling data.
+TEST(BoardDeathTest, CastlingWithAnotherSetupInstalledIsCaught) {
+    TChessBoard Chess960(false);
+    Chess960.SetFEN("rk5r/8/8/8/8/8/8/RK5R w HAha - 0 1");
+    TChessBoard Standard(false);
+    Standard.SetFEN("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    TMoveList Moves;
+    EXPECT_DEATH(Chess960.GenerateMoves(Moves), "Holds");
+    TUnmakeMove Undo;
+    EXPECT_DEATH(Chess960.MakeMove(WhiteCastleQueensideMove, Undo), "Holds");
+}
+#endif
+
 TEST_F(BoardTest, FlipMirrorsColours) {
     TChessBoard Board(false);
     Board.SetFEN("r3k2r/8/8/8/4Pp2/8/8/R3K2R b KQ e3 7 30");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "chess/board.h"
 #include "platform/clipboard.h"
 #include "chess/movelist.h"
 #include "chess/movetable.h"
@@ -122,8 +123,8 @@ TEST(MoveList, GetQuietSplitsQuietMovesFromTheRest) {
 }
 
 TEST(MoveList, TextForTheClipboard) {
-    // Castling text follows the last setup read by any board: use the standard one.
-    BuildCastlingMoves('A', 'E', 'H');
+    // Castling text follows the last setup read by any board: read a standard one.
+    const TChessBoard Standard(true);
     TMoveList List;
     List.Add(WhiteDoublePawnMoveIndex[Sq("e4")]);
     List.Add(PawnPromoteCaptureIndex[Sq("b2")][Sq("a1")][pcWhiteRook][pcBlackKnight]);

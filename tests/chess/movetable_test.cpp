@@ -415,6 +415,7 @@ TEST_F(TCastlingSetupTest, PiecesAlreadyOnTheirTargets) {
 }
 
 TEST_F(TCastlingSetupTest, RejectsFilesOffTheBoard) {
+    UseStandardSetup();
     EXPECT_THROW(BuildCastlingMoves('A', 'E', 'I'), std::invalid_argument);
     EXPECT_THROW(BuildCastlingMoves('-', 'E', 'H'), std::invalid_argument);
     EXPECT_THROW(UpdateCastlingMasks(0, 8, 7), std::invalid_argument);
@@ -426,7 +427,9 @@ TEST_F(TCastlingSetupTest, RejectsFilesOffTheBoard) {
 
 namespace {
 
-// FNV-1a over every record and castling geometry as text, one line each, in table order.
+// FNV-1a over every record and castling geometry as text, one line each, in table order. The
+// fields nothing reads (the record's Index, the castling bitboards of king and rook) are left out.
+// tools/movetable_digest writes the same text from its own reconstruction of the table.
 uint64_t TableDigest() {
     uint64_t Hash = 0xcbf29ce484222325ull;
     const auto Feed = [&Hash](const char* AText) {
@@ -439,22 +442,20 @@ uint64_t TableDigest() {
     for (size_t Index = 0; Index < MoveTable.size(); ++Index) {
         const TMoveRecord& R = MoveTable[Index];
         std::snprintf(Line, sizeof(Line),
-            "%zu %d %d %d %llx %llx %llx %d %d %d %llx %d %d %s %d %d %d %d\n", Index, R.MoveType,
+            "%zu %d %d %d %llx %llx %llx %d %d %d %llx %d %d %s %d %d %d\n", Index, R.MoveType,
             R.FromSquare, R.ToSquare, static_cast<unsigned long long>(R.FromTo64),
             static_cast<unsigned long long>(R.To64), static_cast<unsigned long long>(R.From64),
             R.Piece, R.Captured, R.PromotedTo, static_cast<unsigned long long>(R.HashDelta),
             R.CastlingMask, R.mvvLVA, R.uciString.empty() ? "-" : R.uciString.c_str(),
-            R.MiddlegameScoreDelta, R.EndgameScoreDelta, R.StageDelta, R.Index);
+            R.MiddlegameScoreDelta, R.EndgameScoreDelta, R.StageDelta);
         Feed(Line);
     }
     for (int Castle = 0; Castle < 4; ++Castle) {
         const TCastlingMove& C = CastlingMoves[Castle];
-        std::snprintf(Line, sizeof(Line), "C %d %llx %llx %d %d %d %d %llx %llx %d %d %d\n", Castle,
+        std::snprintf(Line, sizeof(Line), "C %d %llx %llx %d %d %d %d %d %d %d\n", Castle,
             static_cast<unsigned long long>(C.EmptySquares),
             static_cast<unsigned long long>(C.SafeSquares), C.KingFrom, C.KingTo, C.RookFrom,
-            C.RookTo, static_cast<unsigned long long>(C.RookFromTo64),
-            static_cast<unsigned long long>(C.KingFromTo64), C.CastlingMask, C.MiddlegameScoreDelta,
-            C.EndgameScoreDelta);
+            C.RookTo, C.CastlingMask, C.MiddlegameScoreDelta, C.EndgameScoreDelta);
         Feed(Line);
     }
     return Hash;
@@ -462,18 +463,19 @@ uint64_t TableDigest() {
 
 } // namespace
 
-// Every field of every record, for the standard setup and a Chess960 one, against digests of
-// the same text made by a separate from-scratch reconstruction of the table (written in another
-// language from the move rules, the published key numbers and the piece-square values). A change
-// of order, key, score, mask or text anywhere in the table shows here.
+// Every field that is read of every record, for the standard setup and a Chess960 one, against
+// digests of the same text made by a separate from-scratch reconstruction of the table
+// (tools/movetable_digest, written in another language from the move rules, the published key
+// numbers and the piece-square values; it prints these lines). A change of order, key, score,
+// mask or text anywhere in the table shows here.
 TEST_F(TCastlingSetupTest, WholeTableMatchesAnIndependentReconstruction) {
     struct TCase {
         const char* Setup; // queen-side rook, king, king-side rook
         uint64_t Digest;
     };
     const TCase Cases[] = {
-        {"AEH", 0x512aa77d4bdc71bcull},
-        {"BDH", 0xd97135c36c3e9dc7ull},
+        {"AEH", 0xf5e1dca7b9ca7d5cull},
+        {"BDH", 0x7f81849d106fa27full},
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.Setup);

@@ -12,7 +12,6 @@ TEST(Types, SquareEncoding) {
 
 TEST(Types, PieceCodes) {
     EXPECT_EQ(PieceKind(pcBlackKing), pkKing);
-    EXPECT_EQ(PieceColorBit(pcBlackKing), 8);
     EXPECT_EQ(PieceColor(pcBlackKing), Black);
     EXPECT_EQ(MakePiece(Black, pkPawn), pcBlackPawn);
 }

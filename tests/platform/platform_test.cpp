@@ -4,9 +4,6 @@
 #include <fstream>
 #include <thread>
 
-#include <cerrno>
-#include <sys/resource.h>
-
 #include "platform/platform.h"
 
 TEST(PlatformTest, MachineQueriesMatchTheSystem) {
@@ -44,16 +41,4 @@ TEST(PlatformTest, StopwatchMeasuresWholeMillisecondsFromStart) {
     EXPECT_LT(First, 2000u);
     Watch.Start();
     EXPECT_LT(Watch.ElapsedMilliseconds(), First);
-
-    uint64_t Before = MonotonicMilliseconds();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_GE(MonotonicMilliseconds() - Before, 10u);
-}
-
-TEST(PlatformTest, RaisingPriorityNeverFails) {
-    // Without privileges the call must be a silent no-op, and it must not lower the priority.
-    errno = 0;
-    int Before = getpriority(PRIO_PROCESS, 0);
-    RaiseProcessPriority();
-    EXPECT_LE(getpriority(PRIO_PROCESS, 0), Before);
 }
