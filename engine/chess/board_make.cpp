@@ -230,7 +230,7 @@ void TChessBoard::MakeMove(uint16_t AMoveIndex, TUnmakeMove& AUnmakeMove) noexce
     }
     case mtWhiteCastleKingside:
     case mtWhiteCastleQueenside: {
-        assert(InstalledCastlingSetup().Holds(fCastlingSetup));
+        assert(InstalledCastlingSetup().Serves(fCastlingSetup, OldRights));
         const TCastlingMove& Castle = CastlingMoveOf(Type, C);
         const int Rook = MakePiece(C, pkRook);
         MoveCastlingPieces(C, Castle.KingFrom, Castle.RookFrom, Castle.KingTo, Castle.RookTo);

@@ -209,8 +209,9 @@ template <int C>
 [[gnu::always_inline]] inline bool TChessBoard::CastlingAllowed(
     int AEntry, const TSideSetup& ASide) const noexcept {
     using T = TColorTraits<C>;
-    // The castling geometry is global: it must be the one this board was set up with.
-    assert(InstalledCastlingSetup().Holds(fCastlingSetup));
+    // The castling geometry is global: it must agree with this board's setup wherever its rights
+    // read it.
+    assert(InstalledCastlingSetup().Serves(fCastlingSetup, fCastling));
     const TCastlingMove& Castle = CastlingMoves[AEntry];
     if (Castle.EmptySquares & ASide.Occupied) return false;
     for (TBitboard Bits = Castle.SafeSquares; Bits; Bits &= Bits - 1)

@@ -112,9 +112,26 @@ struct TInstalledCastlingSetup {
     TChessCastlingSetup Moves;
     TChessCastlingSetup Masks;
 
-    // Both parts describe ASetup: only then may a board of that setup castle.
+    // Both parts describe ASetup.
     [[nodiscard]] bool Holds(const TChessCastlingSetup& ASetup) const noexcept {
         return Moves == ASetup && Masks == ASetup;
+    }
+
+    // Both parts agree with ASetup wherever the rights ARights read it: the king's file while any
+    // right is held, a wing's rook file while a right of that wing is held. Only then may a board
+    // of that setup holding those rights castle. (A position read back from its FEN with one wing's
+    // rights gone cannot name that wing's rook file, so its setup may differ there, harmlessly.)
+    [[nodiscard]] bool Serves(const TChessCastlingSetup& ASetup, uint8_t ARights) const noexcept {
+        const auto Agrees = [&](const TChessCastlingSetup& AInstalled) {
+            if (ARights == 0) return true;
+            if (AInstalled.KingFile != ASetup.KingFile) return false;
+            if ((ARights & (crWhiteKingside | crBlackKingside))
+                && AInstalled.KingsideRookFile != ASetup.KingsideRookFile)
+                return false;
+            return !(ARights & (crWhiteQueenside | crBlackQueenside))
+                || AInstalled.QueensideRookFile == ASetup.QueensideRookFile;
+        };
+        return Agrees(Moves) && Agrees(Masks);
     }
 };
 [[nodiscard]] const TInstalledCastlingSetup& InstalledCastlingSetup() noexcept;

@@ -187,6 +187,33 @@ TEST_F(BoardTest, InstalledCastlingSetupIsTheLastOneSetUp) {
     EXPECT_TRUE(InstalledCastlingSetup().Holds(Standard.CastlingSetup()));
 }
 
+// A position read back from its FEN after one wing's rights are gone cannot name that wing's rook,
+// so its setup may differ there; the data it installs still serve the rights the game has left
+// (debug builds check that at every castling move).
+TEST_F(BoardTest, ARoundTripSetupServesTheRightsLeft) {
+    TChessBoard Game(false);
+    Game.SetFEN("1r1kr3/4p3/8/8/8/8/4P3/1R1KR3 w EBeb - 0 1");
+    for (const char* Move : {"b1b2", "b8b7"}) Game.MakeGameMove(Game.GetMove(Move));
+    TChessBoard ReadBack(false);
+    ReadBack.SetFEN(Game.GetFEN());
+    ASSERT_EQ(ReadBack.GetFEN(), Game.GetFEN());
+    EXPECT_NE(ReadBack.CastlingSetup(), Game.CastlingSetup());
+    EXPECT_FALSE(InstalledCastlingSetup().Holds(Game.CastlingSetup()));
+    EXPECT_TRUE(InstalledCastlingSetup().Serves(Game.CastlingSetup(), Game.Castling()));
+    EXPECT_FALSE(InstalledCastlingSetup().Serves(
+        Game.CastlingSetup(), Game.Castling() | crWhiteQueenside));
+
+    // The game goes on castling king-side with the data the read-back board installed.
+    TMoveList Moves;
+    Game.GenerateMoves(Moves);
+    const uint16_t Castle = Game.GetMove("d1e1");
+    ASSERT_NE(Castle, 0);
+    EXPECT_GE(Moves.IndexOf(Castle), 0);
+    Game.MakeGameMove(Castle);
+    EXPECT_TRUE(Game.Integrity());
+    EXPECT_EQ(Game.GetFEN(), "3kr3/1r2p3/8/8/8/8/1R2P3/5RK1 b e - 3");
+}
+
 #ifndef NDEBUG
 // Debug builds stop a board that would castle with another board's castling data.
 TEST(BoardDeathTest, CastlingWithAnotherSetupInstalledIsCaught) {
@@ -195,9 +222,9 @@ TEST(BoardDeathTest, CastlingWithAnotherSetupInstalledIsCaught) {
     TChessBoard Standard(false);
     Standard.SetFEN("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
     TMoveList Moves;
-    EXPECT_DEATH(Chess960.GenerateMoves(Moves), "Holds");
+    EXPECT_DEATH(Chess960.GenerateMoves(Moves), "Serves");
     TUnmakeMove Undo;
-    EXPECT_DEATH(Chess960.MakeMove(WhiteCastleQueensideMove, Undo), "Holds");
+    EXPECT_DEATH(Chess960.MakeMove(WhiteCastleQueensideMove, Undo), "Serves");
 }
 #endif
 
