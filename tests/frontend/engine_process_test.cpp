@@ -159,13 +159,14 @@ TEST(EngineProcessTest, EndOfInputEndsTheEnginePromptly) {
 TEST(EngineProcessTest, AVanishedReaderDoesNotKillTheEngine) {
     // The GUI closed its end of our output: writes fail, and the engine must still read its
     // commands and leave normally instead of dying on the broken pipe.
-    TProcessResult Run = RunEngineProcess({}, "uci\nisready\nquit\n", true, 5000, true);
+    TProcessResult Run
+        = RunEngineProcess({}, "uci\nisready\nquit\n", true, 5000 * TestSlowdown, true);
     ASSERT_TRUE(Run.Exited);
     EXPECT_EQ(Run.ExitCode, 0);
 }
 
 TEST(EngineProcessTest, ABenchThatCannotStartEndsWithItsErrorAndAFailureCode) {
-    TProcessResult Run = RunEngineProcess({"bench", "100000000"}, "", false, 10000);
+    TProcessResult Run = RunEngineProcess({"bench", "100000000"}, "", false, 10000 * TestSlowdown);
     ASSERT_TRUE(Run.Exited) << Run.Output;
     EXPECT_EQ(Run.ExitCode, 1);
     EXPECT_EQ(Run.Output,
