@@ -189,6 +189,20 @@ TEST_F(SearchTest, AStoppedSearchStillShowsAScoreAndTheMovePlayed) {
     EXPECT_EQ(ScoreLines(Lines).back(), Last);
 }
 
+TEST_F(SearchTest, ANodeLimitHoldsWhenQuiescenceTakesMostOfTheNodes) {
+    // A middlegame full of exchanges, where quiescence nodes outnumber the main-search ones:
+    // the limit (like "stop" and the clock) is looked at every 4,096 nodes of either kind, so
+    // the search ends less than two such intervals past it. Looked at only between main-search
+    // nodes, it ran about 15,000 nodes over here.
+    TEngineSession Session;
+    const uint64_t Limit = 60000;
+    Session.Search("position fen r2q1rk1/1b1nbppp/p2ppn2/1p6/3NPP2/1BN1B3/PPPQ2PP/R4RK1 w - - 0 1\n"
+                   "go nodes " + std::to_string(Limit) + "\n");
+    const uint64_t Nodes = Session.Engine.ThreadPool().GetNodes();
+    EXPECT_GE(Nodes, Limit);
+    EXPECT_LE(Nodes, Limit + 2 * 4096);
+}
+
 TEST_F(SearchTest, OneThreadSearchesTheSameTreeEveryTime) {
     const std::string Commands = "ucinewgame\nposition fen "
                                  "r1bqkb1r/pp3ppp/2n1pn2/2pp4/3P4/2PBPN2/PP3PPP/RNBQK2R w KQkq - 0 6"
