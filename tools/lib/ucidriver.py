@@ -89,24 +89,18 @@ class LineProcess:
         self.seen = collections.deque(maxlen=keep)  # the latest lines handed out by next_line
         self.stderr_lines = []
         self.ended = False
-        threading.Thread(target=self._read, args=(self.proc.stdout, self._queue_line),
-                         daemon=True).start()
+        threading.Thread(target=self._read_output, daemon=True).start()
         if stderr == "collect":
-            threading.Thread(target=self._read, args=(self.proc.stderr, self.stderr_lines.append),
-                             daemon=True).start()
+            threading.Thread(target=self._read_errors, daemon=True).start()
 
-    def _queue_line(self, line):
-        self.lines.put((time.monotonic(), line))
+    def _read_output(self):
+        for raw in iter(self.proc.stdout.readline, b""):
+            self.lines.put((time.monotonic(), raw.decode("utf-8", "replace").rstrip("\r\n")))
+        self.lines.put((time.monotonic(), None))
 
-    def _read(self, stream, store):
-        for raw in iter(stream.readline, b""):
-            store(raw.decode("utf-8", "replace").rstrip("\r\n"))
-        if store == self._queue_line:
-            self.lines.put((time.monotonic(), None))
-
-    @property
-    def pid(self):
-        return self.proc.pid
+    def _read_errors(self):
+        for raw in iter(self.proc.stderr.readline, b""):
+            self.stderr_lines.append(raw.decode("utf-8", "replace").rstrip("\r\n"))
 
     def send(self, *lines):
         """Writes the lines in one write and returns its time; EngineExited when the input is

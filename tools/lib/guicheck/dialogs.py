@@ -8,12 +8,14 @@ from .screen import common_xboard_args, screenshot, start_xboard, stop_group, wa
     xdotool
 from .xboard_log import debug_features
 
+
 def open_dialogs(tools, env, engine, work):
-    """Opens Engine #1 Settings and Common Settings for the engine; returns screenshot paths."""
+    """Opens Engine #1 Settings and Common Settings for the engine; returns the screenshot paths
+    and the option features XBoard received (None when XBoard was not started)."""
     shots = []
     if not tools.get("xdotool"):
         note("xdotool is missing: the settings dialogs were not opened")
-        return shots, {}
+        return shots, None
     debug = os.path.join(work, "xboard-dialog-debug.log")
     argv = ["-fUCI", "-fcp", engine, "-fd", os.path.dirname(engine),
             "-ponderNextMove", "false", *common_xboard_args(debug)]

@@ -9,6 +9,7 @@ from .chess import Position, san_matches, uci_text
 from .common import START_FEN, fail, note
 from .xboard_log import moves_from_debug
 
+
 def read_pgn(path):
     """[(tags, [san...], result token, last comment, [(eval, time) per move])]."""
     with open(path, errors="replace") as handle:

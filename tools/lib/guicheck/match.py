@@ -8,6 +8,7 @@ from .common import fail, log, note, read_text
 from .screen import arrange_windows, common_xboard_args, screenshot, start_xboard, stop_group
 from .xboard_log import plies_in_debug
 
+
 def play_match(tools, env, engine, args, work):
     folder = os.path.dirname(engine)
     opponent_folder = os.path.join(work, "opponent")

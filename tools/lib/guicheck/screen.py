@@ -7,6 +7,7 @@ import time
 
 from .common import note
 
+
 class Display:
     def __init__(self, xvfb, width=1024, height=768):
         read_end, write_end = os.pipe()

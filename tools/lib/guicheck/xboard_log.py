@@ -6,6 +6,7 @@ import re
 from .common import read_text
 from .options import parse_feature_option
 
+
 def moves_from_debug(debug_path):
     """The coordinate moves each game's engines sent, from XBoard's debug log."""
     games, current = [], []
