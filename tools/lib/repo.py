@@ -26,6 +26,16 @@ def data_file(name):
     return os.path.join(DATA, name)
 
 
+def input_file(given):
+    """A file the script reads (relative paths from the repository root); exits when it is
+    missing."""
+    path = in_repo(given)
+    if not os.path.isfile(path):
+        sys.exit(f"no file at {path}" + (" (the repository's test data)"
+                                         if given.startswith(DATA + os.sep) else ""))
+    return path
+
+
 def engine_path(given=DEFAULT_ENGINE):
     """The engine binary (relative paths from the repository root); exits when it is missing."""
     path = in_repo(given)
