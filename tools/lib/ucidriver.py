@@ -96,11 +96,13 @@ class LineProcess:
     def _read_output(self):
         for raw in iter(self.proc.stdout.readline, b""):
             self.lines.put((time.monotonic(), raw.decode("utf-8", "replace").rstrip("\r\n")))
+        self.proc.stdout.close()
         self.lines.put((time.monotonic(), None))
 
     def _read_errors(self):
         for raw in iter(self.proc.stderr.readline, b""):
             self.stderr_lines.append(raw.decode("utf-8", "replace").rstrip("\r\n"))
+        self.proc.stderr.close()
 
     def send(self, *lines):
         """Writes the lines in one write and returns its time; EngineExited when the input is
@@ -167,13 +169,15 @@ class LineProcess:
     def close(self, quit_command="quit", timeout=10):
         """Asks the process to end (quit_command, then end of input); kills it after timeout.
         Returns its exit status, or None when it had to be killed."""
-        if self.proc.poll() is None:
+        if self.proc.poll() is None and quit_command:
             try:
-                if quit_command:
-                    self.send(quit_command)
-                self.proc.stdin.close()
-            except (EngineError, OSError):
+                self.send(quit_command)
+            except EngineError:
                 pass
+        try:
+            self.proc.stdin.close()
+        except OSError:
+            pass
         try:
             return self.proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
