@@ -8,7 +8,7 @@ set -uo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 ENGINE="$1"
-[[ -x "$ROOT/../shared/tools/fastchess" ]] || { echo "no tournament manager"; exit 77; }
+"$ROOT/tools/find_fastchess" > /dev/null || exit 77
 for opponent in glaurung toga2; do
     command -v "$opponent" > /dev/null || [[ -x "/usr/games/$opponent" ]] \
         || { echo "no $opponent"; exit 77; }

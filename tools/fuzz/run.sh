@@ -25,7 +25,7 @@ printf 'setoption name Threads value 2\nsetoption name MultiPV value 3\ngo nodes
     > build-fuzz/corpus/uci/search2
 printf 'position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1\ngo ponder\nponderhit\nposition fen 4rkr1/4p1p1/8/8/8/8/8/5K1R w H - 0 1\nsetoption name UCI_Chess960 value true\ngo depth 2\n' \
     > build-fuzz/corpus/uci/search3
-for B in book_small book_edge; do cp ../shared/data/$B.bin build-fuzz/corpus/book/ 2>/dev/null || true; done
+for B in book_small book_edge; do cp tests/data/$B.bin build-fuzz/corpus/book/ 2>/dev/null || true; done
 
 for T in $TARGETS; do
     mkdir -p build-fuzz/crash/$T
