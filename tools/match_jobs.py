@@ -144,9 +144,10 @@ class TRunFolder:
                       if name.startswith(prefix) and name.endswith(".pgn"))
 
     def log_files(self, prefix=""):
+        """fastchess's log (*.log) and its console output (*.out) of every finished chunk."""
         folder = self.path("logs")
         return sorted(os.path.join(folder, name) for name in os.listdir(folder)
-                      if name.startswith(prefix) and name.endswith(".log"))
+                      if name.startswith(prefix) and name.endswith((".log", ".out")))
 
 
 def engine_args(name, command, options, args=None):
