@@ -113,8 +113,10 @@ class TSanBoard:
             rank = 0 if self.fWhiteToMove else 56
             long_side = text.count("-") == 2
             king, rook = rank + 4, rank + (0 if long_side else 7)
+            between = range(min(king, rook) + 1, max(king, rook))
             if self.fSquares[king] != self._piece("K", self.fWhiteToMove) \
-                    or self.fSquares[rook] != self._piece("R", self.fWhiteToMove):
+                    or self.fSquares[rook] != self._piece("R", self.fWhiteToMove) \
+                    or any(self.fSquares[at] for at in between):
                 raise SanError(f"cannot castle: {san}")
             self.fSquares[king], self.fSquares[rook] = "", ""
             self.fSquares[rank + (2 if long_side else 6)] = self._piece("K", self.fWhiteToMove)
