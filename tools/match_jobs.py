@@ -14,6 +14,7 @@ Run folder layout:
 import json
 import os
 import re
+import selectors
 import shutil
 import subprocess
 import sys
@@ -159,6 +160,56 @@ def engine_args(name, command, options, args=None):
     return result
 
 
+CHECKED_ENGINES = set()
+
+
+def missing_options(engine_arguments, timeout=15):
+    """The options a fastchess -engine argument list sets that the engine does not announce in
+    its answer to "uci" (fastchess would pass them on and the engine ignore them), or a line
+    saying why the engine could not be asked."""
+    settings = dict(item.split("=", 1) for item in engine_arguments if "=" in item)
+    wanted = [key[len("option."):] for key in settings if key.startswith("option.")]
+    command = [settings["cmd"]] + (settings["args"].split() if "args" in settings else [])
+    try:
+        process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL)
+    except OSError as error:
+        return [f"cannot start {command[0]}: {error}"]
+    output = ""
+    deadline = time.time() + timeout
+    with selectors.DefaultSelector() as selector:
+        selector.register(process.stdout, selectors.EVENT_READ)
+        process.stdin.write(b"uci\n")
+        process.stdin.flush()
+        while "uciok" not in output and time.time() < deadline:
+            if selector.select(timeout=max(0.0, deadline - time.time())):
+                data = os.read(process.stdout.fileno(), 65536)
+                if not data:
+                    break
+                output += data.decode("utf-8", "replace")
+    try:
+        process.stdin.write(b"quit\n")
+        process.stdin.close()
+        process.wait(timeout=2)
+    except (OSError, subprocess.TimeoutExpired):
+        process.kill()  # GNU Chess stays after "quit"
+        process.wait()
+    announced = {found.group(1).strip().lower()
+                 for found in re.finditer(r"^option name (.+?) type ", output, re.MULTILINE)}
+    if "uciok" not in output:
+        return [f"{command[0]} gave no uciok"]
+    return [name for name in wanted if name.lower() not in announced]
+
+
+def interruptible(main):
+    """Runs a tool's main(); Ctrl-C ends it with a line saying how to go on, not a traceback."""
+    try:
+        return main()
+    except KeyboardInterrupt:
+        print("stopped: run the same command again to play the rest", file=sys.stderr)
+        return 130
+
+
 def play_job(run, fastchess, job, first, second, games, chunk_games, tc, openings, seed,
              concurrency, extra=()):
     """Plays the missing chunks of one job: `games` games of engine `first` against `second`
@@ -172,6 +223,13 @@ def play_job(run, fastchess, job, first, second, games, chunk_games, tc, opening
         key = f"{job}/{index}"
         if run.done(key):
             continue
+        for engine in (first, second):
+            if tuple(engine) not in CHECKED_ENGINES:
+                missing = missing_options(engine)
+                if missing:
+                    sys.exit(f"{engine[2][len('name='):]}: not announced by the engine: "
+                             f"{', '.join(missing)} (its games would not be what they claim)")
+                CHECKED_ENGINES.add(tuple(engine))
         rounds = (min(chunk_games, games - index * chunk_games) + 1) // 2
         start = (seed * 7919 + index * chunk_games // 2) % opening_count + 1
         scratch = tempfile.mkdtemp(prefix="chunk.", dir=run.path())
@@ -185,7 +243,16 @@ def play_job(run, fastchess, job, first, second, games, chunk_games, tc, opening
         began = time.time()
         print(f"{job}: chunk {index + 1}/{chunks}, {2 * rounds} games", file=sys.stderr, flush=True)
         with open(os.path.join(scratch, "output.txt"), "w", encoding="utf-8") as output:
-            status = subprocess.call(command, cwd=scratch, stdout=output, stderr=subprocess.STDOUT)
+            process = subprocess.Popen(command, cwd=scratch, stdout=output,
+                                       stderr=subprocess.STDOUT)
+            try:
+                status = process.wait()
+            except KeyboardInterrupt:
+                # The chunk is played again from its start next time: its games go.
+                process.terminate()
+                process.wait()
+                shutil.rmtree(scratch, ignore_errors=True)
+                raise
         pgn = os.path.join(scratch, "games.pgn")
         played = len(read_games(pgn)) if os.path.isfile(pgn) else 0
         if status != 0 or played != 2 * rounds:
