@@ -52,9 +52,9 @@ def fit_ratings(games, fixed, prior_draws=1.0, start=1500.0):
         hessian = weight - np.diag(weight.sum(axis=1))
         if not free:
             break
-        sub = hessian[np.ix_(free, free)]
-        if not fixed:
-            sub = sub - 1e-9 * np.eye(len(free))  # one rating must be fixed: pin the mean
+        # A group of players with no path to a fixed one has no place on the scale; the small
+        # ridge keeps the step finite (and its error bars show it).
+        sub = hessian[np.ix_(free, free)] - 1e-9 * np.eye(len(free))
         step = np.linalg.solve(sub, -gradient[free])
         step = np.clip(step, -400, 400)
         ratings[free] += step
@@ -64,7 +64,7 @@ def fit_ratings(games, fixed, prior_draws=1.0, start=1500.0):
         chance = expected(ratings[:, None] - ratings[None, :])
         weight = SCALE * SCALE * played * chance * (1 - chance)
         information = np.diag(weight.sum(axis=1)) - weight
-        covariance = np.linalg.inv(information[np.ix_(free, free)])
+        covariance = np.linalg.inv(information[np.ix_(free, free)] + 1e-9 * np.eye(len(free)))
     errors = np.zeros(count)
     errors[free] = np.sqrt(np.diag(covariance))
     return {name: (float(ratings[index[name]]), float(errors[index[name]])) for name in names}
