@@ -145,10 +145,11 @@ class TRunFolder:
                       if name.startswith(prefix) and name.endswith(".pgn"))
 
     def log_files(self, prefix=""):
-        """fastchess's log (*.log) and its console output (*.out) of every finished chunk."""
+        """fastchess's log of every finished chunk (its warnings; the console output in *.out
+        repeats them)."""
         folder = self.path("logs")
         return sorted(os.path.join(folder, name) for name in os.listdir(folder)
-                      if name.startswith(prefix) and name.endswith((".log", ".out")))
+                      if name.startswith(prefix) and name.endswith(".log"))
 
 
 def engine_args(name, command, options, args=None):

@@ -115,15 +115,23 @@ class FaultCountTest(unittest.TestCase):
                    game("Kestrune-L1500", "Stockfish-Skill1", "0-1", "abandoned"),
                    game("Kestrune-L1500", "Stockfish-Skill1", "1-0", "normal")]
         with tempfile.TemporaryDirectory() as folder:
-            log = os.path.join(folder, "chunk.out")
+            log = os.path.join(folder, "chunk.log")
+            prefix = "[WARN  ] [23:41:13.386065] <    > fastchess --- "
             with open(log, "w", encoding="utf-8") as handle:
-                handle.write("Warning; Bestmove does not match beginning of last PV - move a2a3 "
-                             "from Kestrune-L1500\n"
-                             "Warning; Bestmove does not match - move f8g7 from Stockfish-Skill0\n"
-                             "Info; info depth 7 score cp 47 pv g8f6\n")
+                handle.write(f"{prefix}Warning; Bestmove does not match beginning of last PV - "
+                             "move a2a3 from Kestrune-L1500\n"
+                             f"{prefix}Warning; Bestmove does not match beginning of last PV - "
+                             "move e7e8q from Kestrune-L1500\n"
+                             f"{prefix}Engine Kestrune-L1500 loses on time by 201ms\n"
+                             f"{prefix}Warning; Bestmove does not match beginning of last PV - "
+                             "move f8g7 from Stockfish-Skill0\n"
+                             "[INFO  ] Kestrune-L1500 info depth 7 score cp 47 pv g8f6\n")
             counts, warnings = calibrate.engine_faults(records, [log])
         self.assertEqual(counts, {"crash or disconnection": 1, "illegal move": 1, "time loss": 1})
-        self.assertEqual(len(warnings), 1)
+        self.assertEqual(calibrate.warning_kinds(warnings), {
+            ("Warning; Bestmove does not match beginning of last PV - move # from <engine>",
+             "Kestrune-L1500"): 2,
+            ("Engine <engine> loses on time by #ms", "Kestrune-L1500"): 1})
 
 
 if __name__ == "__main__":
