@@ -16,6 +16,7 @@ import os
 import re
 import selectors
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -203,7 +204,9 @@ def missing_options(engine_arguments, timeout=15):
 
 
 def interruptible(main):
-    """Runs a tool's main(); Ctrl-C ends it with a line saying how to go on, not a traceback."""
+    """Runs a tool's main(); Ctrl-C ends it with a line saying how to go on, not a traceback,
+    and a closed output (| head) ends it quietly."""
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     try:
         return main()
     except KeyboardInterrupt:
