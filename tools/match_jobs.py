@@ -196,6 +196,7 @@ def missing_options(engine_arguments, timeout=15):
     except (OSError, subprocess.TimeoutExpired):
         process.kill()  # GNU Chess stays after "quit"
         process.wait()
+    process.stdout.close()
     announced = {found.group(1).strip().lower()
                  for found in re.finditer(r"^option name (.+?) type ", output, re.MULTILINE)}
     if "uciok" not in output:
