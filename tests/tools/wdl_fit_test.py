@@ -79,9 +79,11 @@ class PositionsOfGameTest(unittest.TestCase):
         self.assertEqual(found, [(-250, 10, 0), (-40, 10, 0)])
         self.assertEqual(wdl_fit.positions_of_game(game, 400, 1)[0], [(-40, 10, 0)])
 
-    def test_unfinished_games_give_nothing(self):
-        game = match_jobs.TGameRecord({"Result": "*"}, [("e4", "+0.20/5 0.1s")])
-        self.assertEqual(wdl_fit.positions_of_game(game, 400, 0), ([], True))
+    def test_games_not_ended_on_the_board_give_nothing(self):
+        for tags in ({"Result": "*"}, {"Result": "1-0", "Termination": "time forfeit"}):
+            with self.subTest(tags=tags):
+                game = match_jobs.TGameRecord(tags, [("e4", "+0.20/5 0.1s")])
+                self.assertEqual(wdl_fit.positions_of_game(game, 400, 0), ([], True))
 
 
 class FitterTest(unittest.TestCase):
