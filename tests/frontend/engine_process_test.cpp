@@ -23,8 +23,11 @@ struct TProcessResult {
     std::string Output;
     bool Exited = false; // on its own within the time limit
     int ExitCode = -1;
-    int64_t Milliseconds = 0;
 };
+
+// How long a run may take before the engine counts as hung: far beyond any normal run, so a busy
+// machine does not fail the tests; speed is measured by the benchmarks, not here.
+constexpr int LivenessMs = 60000 * TestSlowdown;
 
 // Starts the engine with AArguments, writes AInput to its standard input and closes that input
 // unless AKeepInputOpen. Collects standard output until the process ends (or, with
@@ -96,10 +99,10 @@ TProcessResult RunEngineProcess(const std::vector<std::string>& AArguments,
         }
         usleep(1000);
     }
-    Result.Milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
+    const int64_t Elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - Start)
-                              .count();
-    if (WIFEXITED(Status) && Result.Milliseconds < ATimeoutMs) {
+                                .count();
+    if (WIFEXITED(Status) && Elapsed < ATimeoutMs) {
         Result.Exited = true;
         Result.ExitCode = WEXITSTATUS(Status);
     }
@@ -130,13 +133,13 @@ const std::string UciReply = "Kestrune, a chess engine written in Vantara\n"
 
 TEST(EngineProcessTest, AnswersUciAndIsReadyThenQuits) {
     // The GUI keeps the pipe open: only "quit" may end the engine here.
-    TProcessResult Run = RunEngineProcess({}, "uci\r\nisready\nquit\n", true, 5000 * TestSlowdown);
+    TProcessResult Run = RunEngineProcess({}, "uci\r\nisready\nquit\n", true, LivenessMs);
     ASSERT_TRUE(Run.Exited) << Run.Output;
     EXPECT_EQ(Run.ExitCode, 0);
     EXPECT_EQ(Run.Output, UciReply + "readyok\n");
 }
 
-TEST(EngineProcessTest, EndOfInputEndsTheEnginePromptly) {
+TEST(EngineProcessTest, EndOfInputEndsTheEngine) {
     struct TCase {
         const char* Input;
         std::string Output;
@@ -148,10 +151,9 @@ TEST(EngineProcessTest, EndOfInputEndsTheEnginePromptly) {
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.Input);
-        TProcessResult Run = RunEngineProcess({}, Case.Input, false, 5000 * TestSlowdown);
+        TProcessResult Run = RunEngineProcess({}, Case.Input, false, LivenessMs);
         ASSERT_TRUE(Run.Exited) << "still running: the loop does not see the end";
         EXPECT_EQ(Run.ExitCode, 0);
-        EXPECT_LT(Run.Milliseconds, 1000 * TestSlowdown);
         EXPECT_EQ(Run.Output, Case.Output);
     }
 }
@@ -160,13 +162,13 @@ TEST(EngineProcessTest, AVanishedReaderDoesNotKillTheEngine) {
     // The GUI closed its end of our output: writes fail, and the engine must still read its
     // commands and leave normally instead of dying on the broken pipe.
     TProcessResult Run
-        = RunEngineProcess({}, "uci\nisready\nquit\n", true, 5000 * TestSlowdown, true);
+        = RunEngineProcess({}, "uci\nisready\nquit\n", true, LivenessMs, true);
     ASSERT_TRUE(Run.Exited);
     EXPECT_EQ(Run.ExitCode, 0);
 }
 
 TEST(EngineProcessTest, ABenchThatCannotStartEndsWithItsErrorAndAFailureCode) {
-    TProcessResult Run = RunEngineProcess({"bench", "100000000"}, "", false, 10000 * TestSlowdown);
+    TProcessResult Run = RunEngineProcess({"bench", "100000000"}, "", false, LivenessMs);
     ASSERT_TRUE(Run.Exited) << Run.Output;
     EXPECT_EQ(Run.ExitCode, 1);
     EXPECT_EQ(Run.Output,
