@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "build_info.h"
 #include "frontend/uci_test_support.h"
 #include "platform/platform.h"
 
@@ -112,7 +113,7 @@ TProcessResult RunEngineProcess(const std::vector<std::string>& AArguments,
 }
 
 const std::string UciReply = "Kestrune, a chess engine written in Vantara\n"
-                             "id name Kestrune 2.01\n"
+                             "id name Kestrune " KESTRUNE_VERSION "\n"
                              "id author Tavemor\n"
                              "option name Hash type spin default 256 min 2 max "
     + std::to_string(PhysicalMemoryBytes() >> 21)
@@ -155,6 +156,44 @@ TEST(EngineProcessTest, EndOfInputEndsTheEngine) {
         ASSERT_TRUE(Run.Exited) << "still running: the loop does not see the end";
         EXPECT_EQ(Run.ExitCode, 0);
         EXPECT_EQ(Run.Output, Case.Output);
+    }
+}
+
+TEST(EngineProcessTest, HelpAndVersionAnswerWithoutStartingTheProtocol) {
+    struct TCase {
+        std::vector<std::string> Arguments;
+        std::string Starts; // what the output begins with
+        std::vector<std::string> Mentions; // and what else it holds
+    };
+    const TCase Cases[] = {
+        {{"--version"}, "Kestrune " KESTRUNE_VERSION "\n", {}},
+        {{"--help"}, "Kestrune " KESTRUNE_VERSION ", a UCI chess engine",
+            {"kestrune bench", "Hash ", "Threads ", "OwnBook ", "XDG_DATA_HOME",
+                KESTRUNE_DATA_DIR}},
+        {{"-h"}, "Kestrune " KESTRUNE_VERSION ", a UCI chess engine", {"Usage:"}},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Arguments.front());
+        // The input stays open: an engine that started its command loop would wait for it.
+        TProcessResult Run = RunEngineProcess(Case.Arguments, "uci\n", true, LivenessMs);
+        ASSERT_TRUE(Run.Exited) << Run.Output;
+        EXPECT_EQ(Run.ExitCode, 0);
+        EXPECT_EQ(Run.Output.rfind(Case.Starts, 0), 0u) << Run.Output;
+        for (const std::string& Text : Case.Mentions)
+            EXPECT_NE(Run.Output.find(Text), std::string::npos) << Text;
+        EXPECT_EQ(Run.Output.find("uciok"), std::string::npos);
+    }
+}
+
+TEST(EngineProcessTest, OtherArgumentsStillRunTheCommandLoop) {
+    // GUIs and adapters pass arguments of their own; the engine talks UCI all the same.
+    for (const std::vector<std::string>& Arguments :
+        {std::vector<std::string> {"--help", "extra"}, {"-xboard"}, {"--uci", "--debug"}}) {
+        SCOPED_TRACE(Arguments.front());
+        TProcessResult Run = RunEngineProcess(Arguments, "uci\nisready\n", false, LivenessMs);
+        ASSERT_TRUE(Run.Exited);
+        EXPECT_EQ(Run.ExitCode, 0);
+        EXPECT_EQ(Run.Output, UciReply + "readyok\n");
     }
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "build_info.h"
 #include "frontend/uci.h"
 #include "frontend/uci_test_support.h"
 #include "platform/platform.h"
@@ -150,7 +151,7 @@ TEST(UciLoopTest, AFailingCommandIsReportedAndTheLoopGoesOn) {
 
 TEST(UciLoopTest, UciReplyListsEveryOptionInOrder) {
     const TLines Expected = {
-        "id name Kestrune 2.01",
+        "id name Kestrune " KESTRUNE_VERSION,
         "id author Tavemor",
         "option name Hash type spin default 256 min 2 max "
             + std::to_string(PhysicalMemoryBytes() >> 21),
