@@ -174,14 +174,15 @@ TEST(EngineProcessTest, HelpAndVersionAnswerWithoutStartingTheProtocol) {
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.Arguments.front());
-        // The input stays open: an engine that started its command loop would wait for it.
-        TProcessResult Run = RunEngineProcess(Case.Arguments, "uci\n", true, LivenessMs);
+        // Nothing is written (the engine may be gone before a write) and the input stays open:
+        // an engine that started its command loop would wait on it and never exit.
+        TProcessResult Run = RunEngineProcess(Case.Arguments, "", true, LivenessMs);
         ASSERT_TRUE(Run.Exited) << Run.Output;
         EXPECT_EQ(Run.ExitCode, 0);
         EXPECT_EQ(Run.Output.rfind(Case.Starts, 0), 0u) << Run.Output;
         for (const std::string& Text : Case.Mentions)
             EXPECT_NE(Run.Output.find(Text), std::string::npos) << Text;
-        EXPECT_EQ(Run.Output.find("uciok"), std::string::npos);
+        EXPECT_EQ(Run.Output.find("written in Vantara"), std::string::npos);
     }
 }
 
