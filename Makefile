@@ -2,8 +2,11 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# make install: where to (the engine goes to $(PREFIX)/games), and an optional staging root.
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all build run test clean asan tsan portable
+.PHONY: all build run test clean asan tsan portable install package
 
 all: build
 
@@ -29,5 +32,22 @@ tsan:
 portable:
 	$(MAKE) test BUILD_DIR=build-portable CMAKE_FLAGS="$(CMAKE_FLAGS) -DKESTRUNE_PORTABLE=ON"
 
+# Installs the Release build of build/ (made for this machine) under PREFIX, staged in DESTDIR.
+install:
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target kestrune kestrune_docs
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR)
+
+# The Debian package, built in its own folder for any x86-64 processor and for the prefix /usr,
+# hardened as Debian builds its packages; the .deb is left in build/.
+PACKAGE_HARDENING = -DCMAKE_CXX_FLAGS="-D_FORTIFY_SOURCE=2 -fstack-protector-strong" \
+	-DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now"
+package:
+	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_PORTABLE=ON -DKESTRUNE_TESTS=OFF \
+		-DCMAKE_INSTALL_PREFIX=/usr $(PACKAGE_HARDENING) $(CMAKE_FLAGS)
+	cmake --build build-package -j $(JOBS)
+	cd build-package && cpack -G DEB
+	mkdir -p build && cp build-package/*.deb build/
+
 clean:
-	rm -rf build build-asan build-tsan build-portable
+	rm -rf build build-asan build-tsan build-portable build-package

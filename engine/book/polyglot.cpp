@@ -9,10 +9,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 
+#include "build_info.h"
 #include "chess/board.h"
 #include "chess/types.h"
 #include "platform/platform.h"
@@ -132,10 +134,38 @@ TPolyglotOpeningBook::TPolyglotOpeningBook(const std::string& AFolder)
 TPolyglotOpeningBook::~TPolyglotOpeningBook() = default;
 
 void TPolyglotOpeningBook::SetFolder(const std::string& AValue) {
-    fFolder = AValue;
     std::string Value = Trimmed(AValue);
-    if (Value.empty() || AValue == "." || AValue == ".\\" || AValue == "./")
-        fFolder = ExecutableFolder();
+    if (!Value.empty() && AValue != "." && AValue != ".\\" && AValue != "./") {
+        ScanFolder(AValue);
+        return;
+    }
+    // No folder named: the first of the default folders that holds a book; the engine's own
+    // folder when none does.
+    for (const std::string& Folder : DefaultBookFolders()) {
+        ScanFolder(Folder);
+        if (!fOpeningBooks.empty()) return;
+    }
+    ScanFolder(ExecutableFolder());
+}
+
+std::vector<std::string> TPolyglotOpeningBook::DefaultBookFolders() {
+    // The engine's folder first (a build folder, an engine unpacked anywhere); an installed
+    // engine's folder is not the user's to write, so then the user's data folder, as the XDG
+    // base directory rules name it (a relative XDG_DATA_HOME is ignored), and the data folder
+    // of the installation last.
+    std::vector<std::string> Folders = {ExecutableFolder()};
+    const char* DataHome = std::getenv("XDG_DATA_HOME");
+    const char* Home = std::getenv("HOME");
+    if (DataHome != nullptr && DataHome[0] == '/')
+        Folders.push_back(std::string(DataHome) + "/kestrune/");
+    else if (Home != nullptr && Home[0] == '/')
+        Folders.push_back(std::string(Home) + "/.local/share/kestrune/");
+    Folders.push_back(KESTRUNE_DATA_DIR "/");
+    return Folders;
+}
+
+void TPolyglotOpeningBook::ScanFolder(const std::string& AFolder) {
+    fFolder = AFolder;
     if (fFolder.back() != '/') fFolder += '/';
 
     // Only regular files that can be read count: a book that cannot be opened is left out

@@ -1,4 +1,4 @@
-// Polyglot opening books: the ".bin" files in the engine's folder, one of them in use, looked up by
+// Polyglot opening books: the ".bin" files in the book folder, one of them in use, looked up by
 // the board's position key and answered with a weighted random choice among the book's moves.
 #pragma once
 
@@ -69,8 +69,13 @@ public:
     // The choice list of the "Opening Book" option: "default <first> var <name> var ...".
     [[nodiscard]] std::string uciBookOptions() const;
 
-    // Rescans the folder (empty, "." or "./": the engine's own folder); the book in use stays.
+    // Rescans the folder (empty, "." or "./": the first of DefaultBookFolders that holds a book,
+    // else the engine's own folder); the book in use stays.
     void SetFolder(const std::string& AValue);
+    // Where books are looked for when no folder is named, in this order: the engine's own
+    // folder, the user's data folder ($XDG_DATA_HOME/kestrune, by default
+    // ~/.local/share/kestrune) and share/games/kestrune under the install prefix.
+    [[nodiscard]] static std::vector<std::string> DefaultBookFolders();
     // Loads the book at a path; an empty, missing or unreadable path keeps the current book.
     void SetOpeningBook(const std::string& AValue);
     // Switches between loading the book into memory and reading it from the open file.
@@ -95,6 +100,8 @@ private:
         TPolyglotBookMove Move;
     };
 
+    // Lists the books of AFolder and makes it the book folder.
+    void ScanFolder(const std::string& AFolder);
     [[nodiscard]] std::string FindDefaultBook() const;
     // Key of entry AIndex; 0 outside the book.
     [[nodiscard]] uint64_t GetEntryKey(int32_t AIndex) const;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "build_info.h"
 #include "chess/board.h"
 #include "frontend/bench.h"
 #include "frontend/numbers.h"
@@ -274,7 +275,7 @@ void TUCI::SendCommand(const std::string& ALine) const {
 // Commands
 
 void TUCI::DoUci(const TTokens&) {
-    SendCommand("id name Kestrune 2.01");
+    SendCommand("id name Kestrune " KESTRUNE_VERSION);
     SendCommand("id author Tavemor");
     SendCommand("option name Hash type spin default " + std::to_string(DefaultHashMB)
         + " min 2 max " + std::to_string(MaxHashMB()));

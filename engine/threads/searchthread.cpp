@@ -11,6 +11,7 @@
 #include <thread>
 #include <typeinfo>
 
+#include "build_info.h"
 #include "platform/platform.h"
 #include "platform/stacktrace.h"
 #include "search/hashtable.h"
@@ -20,7 +21,7 @@
 namespace {
 
 constexpr const char* CrashReportFile = "exception.txt";
-constexpr const char* EngineVersion = "2.01";
+constexpr const char* EngineVersion = KESTRUNE_VERSION;
 
 std::string TypeName(const std::type_info& AType) {
     int Status = 0;

@@ -1,4 +1,5 @@
-// The engine finds its books beside its own program file and announces them in the uci reply.
+// The engine finds its books beside its own program file, else in the user's data folder or the
+// installed data folder, and announces them in the uci reply.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -8,15 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "build_info.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-// Runs a copy of the engine that sits in AFolder (not the current folder) and returns the
-// lines between the UCI_ShowRefutations and the Ponder option of its uci reply.
-std::vector<std::string> BookLinesOfEngineIn(const std::string& AFolder) {
+// Runs a copy of the engine that sits in AFolder (not the current folder), with the environment
+// changed by AEnvironment (arguments of env), and returns the lines between the
+// UCI_ShowRefutations and the Ponder option of its uci reply.
+std::vector<std::string> BookLinesOfEngineIn(
+    const std::string& AFolder, const std::string& AEnvironment = "") {
     fs::copy_file(KESTRUNE_BINARY, AFolder + "engine");
-    std::string Command = "cd / && printf 'uci\\nquit\\n' | '" + AFolder + "engine'";
+    std::string Command
+        = "cd / && printf 'uci\\nquit\\n' | env " + AEnvironment + " '" + AFolder + "engine'";
     FILE* Pipe = popen(Command.c_str(), "r");
     if (Pipe == nullptr) {
         ADD_FAILURE() << "cannot run " << Command;
@@ -70,5 +76,58 @@ TEST(BookUciTest, BookOptionsOnlyWithBookFilesBesideTheEngine) {
             fs::copy_file(std::string(KESTRUNE_TEST_DATA) + "/book_small.bin", Folder + Name);
         EXPECT_EQ(BookLinesOfEngineIn(Folder), Case.Lines);
         fs::remove_all(Folder);
+    }
+}
+
+// An installed engine's folder is not the user's to write: without a book beside the engine, the
+// books of $XDG_DATA_HOME/kestrune (by default ~/.local/share/kestrune) are offered, then those of
+// the installed data folder. The first of these folders that holds a book is the one used.
+TEST(BookUciTest, BooksFromTheUsersDataFolderWhenNoneIsBesideTheEngine) {
+    std::error_code Error;
+    for (const auto& Entry : fs::directory_iterator(KESTRUNE_DATA_DIR, Error))
+        if (Entry.path().extension() == ".bin")
+            GTEST_SKIP() << "books are installed in " << KESTRUNE_DATA_DIR;
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Files; // below the scratch folder: engine/, xdg/, home/
+        const char* Environment; // {} stands for the scratch folder
+        const char* Offered; // the combo's choices; empty: no book options
+    };
+    const TCase Cases[] = {
+        {"XDG_DATA_HOME", {"xdg/kestrune/user.bin"}, "XDG_DATA_HOME={}xdg HOME={}home",
+            "default user.bin var user.bin"},
+        {"its default under HOME", {"home/.local/share/kestrune/home.bin"},
+            "-u XDG_DATA_HOME HOME={}home", "default home.bin var home.bin"},
+        {"a relative XDG_DATA_HOME is ignored", {"home/.local/share/kestrune/home.bin"},
+            "XDG_DATA_HOME=xdg HOME={}home", "default home.bin var home.bin"},
+        {"the engine's folder comes first",
+            {"engine/own.bin", "xdg/kestrune/user.bin", "home/.local/share/kestrune/home.bin"},
+            "XDG_DATA_HOME={}xdg HOME={}home", "default own.bin var own.bin"},
+        {"the user's folder comes before the default under HOME",
+            {"xdg/kestrune/user.bin", "home/.local/share/kestrune/home.bin"},
+            "XDG_DATA_HOME={}xdg HOME={}home", "default user.bin var user.bin"},
+        {"no book anywhere", {}, "XDG_DATA_HOME={}xdg HOME={}home", ""},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        std::string Scratch = (fs::temp_directory_path() / "kestrune-data-XXXXXX").string();
+        ASSERT_NE(mkdtemp(Scratch.data()), nullptr);
+        Scratch += "/";
+        fs::create_directories(Scratch + "engine");
+        for (const std::string& File : Case.Files) {
+            fs::create_directories(fs::path(Scratch + File).parent_path());
+            fs::copy_file(std::string(KESTRUNE_TEST_DATA) + "/book_small.bin", Scratch + File);
+        }
+        std::string Environment = Case.Environment;
+        for (size_t At; (At = Environment.find("{}")) != std::string::npos;)
+            Environment.replace(At, 2, Scratch);
+        const std::vector<std::string> Lines = BookLinesOfEngineIn(Scratch + "engine/", Environment);
+        if (*Case.Offered == '\0') {
+            EXPECT_TRUE(Lines.empty());
+        } else {
+            ASSERT_EQ(Lines.size(), 4u);
+            EXPECT_EQ(Lines[1], std::string("option name Opening Book type combo ") + Case.Offered);
+        }
+        fs::remove_all(Scratch);
     }
 }

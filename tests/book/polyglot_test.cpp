@@ -168,9 +168,11 @@ class PolyglotExpectedLookups : public ::testing::TestWithParam<std::tuple<TBook
 
 TEST_P(PolyglotExpectedLookups, EntriesInFileOrderAndDecodedMoves) {
     const auto& [Case, InMemory] = GetParam();
-    if (!fs::exists(Case.Source)) GTEST_SKIP() << Case.Source << " is not installed";
+    // Only the GNU Chess book lives outside the test data.
+    if (!fs::exists(Case.Source))
+        GTEST_SKIP() << Case.Source << " is not installed (apt-get install gnuchess-book)";
     if (!Case.Sha256.empty() && Sha256Of(Case.Source) != Case.Sha256)
-        GTEST_SKIP() << Case.Source << " is another edition of the book";
+        GTEST_SKIP() << Case.Source << " is another edition of the book (expected gnuchess-book 1.02)";
 
     TTempFolder Folder;
     fs::copy_file(Case.Source, Folder.Path() + "book.bin");

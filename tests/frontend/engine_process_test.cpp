@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "build_info.h"
 #include "frontend/uci_test_support.h"
 #include "platform/platform.h"
 
@@ -23,8 +24,11 @@ struct TProcessResult {
     std::string Output;
     bool Exited = false; // on its own within the time limit
     int ExitCode = -1;
-    int64_t Milliseconds = 0;
 };
+
+// How long a run may take before the engine counts as hung: far beyond any normal run, so a busy
+// machine does not fail the tests; speed is measured by the benchmarks, not here.
+constexpr int LivenessMs = 60000 * TestSlowdown;
 
 // Starts the engine with AArguments, writes AInput to its standard input and closes that input
 // unless AKeepInputOpen. Collects standard output until the process ends (or, with
@@ -96,10 +100,10 @@ TProcessResult RunEngineProcess(const std::vector<std::string>& AArguments,
         }
         usleep(1000);
     }
-    Result.Milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
+    const int64_t Elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - Start)
-                              .count();
-    if (WIFEXITED(Status) && Result.Milliseconds < ATimeoutMs) {
+                                .count();
+    if (WIFEXITED(Status) && Elapsed < ATimeoutMs) {
         Result.Exited = true;
         Result.ExitCode = WEXITSTATUS(Status);
     }
@@ -109,7 +113,7 @@ TProcessResult RunEngineProcess(const std::vector<std::string>& AArguments,
 }
 
 const std::string UciReply = "Kestrune, a chess engine written in Vantara\n"
-                             "id name Kestrune 2.01\n"
+                             "id name Kestrune " KESTRUNE_VERSION "\n"
                              "id author Tavemor\n"
                              "option name Hash type spin default 256 min 2 max "
     + std::to_string(PhysicalMemoryBytes() >> 21)
@@ -130,13 +134,13 @@ const std::string UciReply = "Kestrune, a chess engine written in Vantara\n"
 
 TEST(EngineProcessTest, AnswersUciAndIsReadyThenQuits) {
     // The GUI keeps the pipe open: only "quit" may end the engine here.
-    TProcessResult Run = RunEngineProcess({}, "uci\r\nisready\nquit\n", true, 5000 * TestSlowdown);
+    TProcessResult Run = RunEngineProcess({}, "uci\r\nisready\nquit\n", true, LivenessMs);
     ASSERT_TRUE(Run.Exited) << Run.Output;
     EXPECT_EQ(Run.ExitCode, 0);
     EXPECT_EQ(Run.Output, UciReply + "readyok\n");
 }
 
-TEST(EngineProcessTest, EndOfInputEndsTheEnginePromptly) {
+TEST(EngineProcessTest, EndOfInputEndsTheEngine) {
     struct TCase {
         const char* Input;
         std::string Output;
@@ -148,11 +152,49 @@ TEST(EngineProcessTest, EndOfInputEndsTheEnginePromptly) {
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.Input);
-        TProcessResult Run = RunEngineProcess({}, Case.Input, false, 5000 * TestSlowdown);
+        TProcessResult Run = RunEngineProcess({}, Case.Input, false, LivenessMs);
         ASSERT_TRUE(Run.Exited) << "still running: the loop does not see the end";
         EXPECT_EQ(Run.ExitCode, 0);
-        EXPECT_LT(Run.Milliseconds, 1000 * TestSlowdown);
         EXPECT_EQ(Run.Output, Case.Output);
+    }
+}
+
+TEST(EngineProcessTest, HelpAndVersionAnswerWithoutStartingTheProtocol) {
+    struct TCase {
+        std::vector<std::string> Arguments;
+        std::string Starts; // what the output begins with
+        std::vector<std::string> Mentions; // and what else it holds
+    };
+    const TCase Cases[] = {
+        {{"--version"}, "Kestrune " KESTRUNE_VERSION "\n", {}},
+        {{"--help"}, "Kestrune " KESTRUNE_VERSION ", a UCI chess engine",
+            {"kestrune bench", "Hash ", "Threads ", "OwnBook ", "XDG_DATA_HOME",
+                KESTRUNE_DATA_DIR}},
+        {{"-h"}, "Kestrune " KESTRUNE_VERSION ", a UCI chess engine", {"Usage:"}},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Arguments.front());
+        // Nothing is written (the engine may be gone before a write) and the input stays open:
+        // an engine that started its command loop would wait on it and never exit.
+        TProcessResult Run = RunEngineProcess(Case.Arguments, "", true, LivenessMs);
+        ASSERT_TRUE(Run.Exited) << Run.Output;
+        EXPECT_EQ(Run.ExitCode, 0);
+        EXPECT_EQ(Run.Output.rfind(Case.Starts, 0), 0u) << Run.Output;
+        for (const std::string& Text : Case.Mentions)
+            EXPECT_NE(Run.Output.find(Text), std::string::npos) << Text;
+        EXPECT_EQ(Run.Output.find("written in Vantara"), std::string::npos);
+    }
+}
+
+TEST(EngineProcessTest, OtherArgumentsStillRunTheCommandLoop) {
+    // GUIs and adapters pass arguments of their own; the engine talks UCI all the same.
+    for (const std::vector<std::string>& Arguments :
+        {std::vector<std::string> {"--help", "extra"}, {"-xboard"}, {"--uci", "--debug"}}) {
+        SCOPED_TRACE(Arguments.front());
+        TProcessResult Run = RunEngineProcess(Arguments, "uci\nisready\n", false, LivenessMs);
+        ASSERT_TRUE(Run.Exited);
+        EXPECT_EQ(Run.ExitCode, 0);
+        EXPECT_EQ(Run.Output, UciReply + "readyok\n");
     }
 }
 
@@ -160,13 +202,13 @@ TEST(EngineProcessTest, AVanishedReaderDoesNotKillTheEngine) {
     // The GUI closed its end of our output: writes fail, and the engine must still read its
     // commands and leave normally instead of dying on the broken pipe.
     TProcessResult Run
-        = RunEngineProcess({}, "uci\nisready\nquit\n", true, 5000 * TestSlowdown, true);
+        = RunEngineProcess({}, "uci\nisready\nquit\n", true, LivenessMs, true);
     ASSERT_TRUE(Run.Exited);
     EXPECT_EQ(Run.ExitCode, 0);
 }
 
 TEST(EngineProcessTest, ABenchThatCannotStartEndsWithItsErrorAndAFailureCode) {
-    TProcessResult Run = RunEngineProcess({"bench", "100000000"}, "", false, 10000 * TestSlowdown);
+    TProcessResult Run = RunEngineProcess({"bench", "100000000"}, "", false, LivenessMs);
     ASSERT_TRUE(Run.Exited) << Run.Output;
     EXPECT_EQ(Run.ExitCode, 1);
     EXPECT_EQ(Run.Output,

@@ -2,16 +2,17 @@
 # A gauntlet stopped part way and started again finishes the saved match: the same players, the
 # planned number of games, no game counted twice; against one opponent and against two (fastchess
 # resumes only a match of two engines, so the larger one plays again from its first game).
-# Usage: gauntlet_resume_test.sh ENGINE (exit 77, a skip, without the tournament manager, Glaurung
-# or Toga II)
+# Usage: gauntlet_resume_test.sh ENGINE (exit 77, a skip, without the tournament manager fastchess
+# on PATH, or without Glaurung or Toga II: Debian packages glaurung, toga2)
 set -uo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 ENGINE="$1"
-"$ROOT/tools/find_fastchess" > /dev/null || exit 77
+FASTCHESS="$("$ROOT/tools/find_fastchess" 2>/dev/null)" \
+    || { echo "skipped: fastchess is not on PATH (no Debian package: build it from github.com/Disservin/fastchess)"; exit 77; }
 for opponent in glaurung toga2; do
     command -v "$opponent" > /dev/null || [[ -x "/usr/games/$opponent" ]] \
-        || { echo "no $opponent"; exit 77; }
+        || { echo "skipped: $opponent is not installed (apt-get install $opponent)"; exit 77; }
 done
 
 SCRATCH="$(mktemp -d -t gauntlet-resume.XXXXXX)"
@@ -22,7 +23,8 @@ fail=0
 while read -r opponents planned stop_after expected; do
     out="$SCRATCH/$opponents"
     match=("$ROOT/tools/gauntlet" --engine "$ENGINE" --opponents "$opponents" --games "$planned"
-           --tc 1+0.01 --out "$out" -- -autosaveinterval 1)
+           --tc 1+0.01 --out "$out" --fastchess "$FASTCHESS"
+           --openings "$ROOT/tests/data/openings.epd" -- -autosaveinterval 1)
     games() { local count; count="$(grep -c '^\[Event ' "$out/games.pgn" 2> /dev/null)"; echo "${count:-0}"; }
 
     # Stop the match part way (the save after every game makes this a clean point).
