@@ -211,9 +211,11 @@ void InitSliderTable(TBitboard (&AMasks)[64], TBitboard (&AAttacks)[64][Width],
             Rays[Direction] = WalkRays(Square, {Step, Step, Step, Step}, 0);
             Upward[Direction] = Step.RankStep * 8 + Step.FileStep > 0;
         }
-        const uint64_t Subsets = uint64_t(1) << PopCount(AMasks[Square]);
-        for (uint64_t k = 0; k < Subsets; ++k) {
-            const TBitboard Occupied = SoftwarePdep(k, AMasks[Square]);
+        // Every subset of the mask once, counting through its bits (the carry ripples over
+        // the bits outside the mask).
+        const TBitboard Mask = AMasks[Square];
+        TBitboard Occupied = 0;
+        do {
             TBitboard Attacks = 0;
             for (int Direction = 0; Direction < 4; ++Direction) {
                 const TBitboard Blockers = Rays[Direction] & Occupied;
@@ -225,8 +227,9 @@ void InitSliderTable(TBitboard (&AMasks)[64], TBitboard (&AAttacks)[64][Width],
                 }
                 Attacks |= Ray;
             }
-            AAttacks[Square][Pext(Occupied, AMasks[Square])] = Attacks;
-        }
+            AAttacks[Square][Pext(Occupied, Mask)] = Attacks;
+            Occupied = (Occupied - Mask) & Mask;
+        } while (Occupied != 0);
     }
 }
 
