@@ -44,6 +44,13 @@ uint16_t PawnPromoteCaptureIndex[64][64][16][16];
 uint16_t WhiteEnPassantIndex[8][8];
 uint16_t BlackEnPassantIndex[8][8];
 
+TMoveName& TMoveName::operator=(std::string_view AText) noexcept {
+    const size_t Length = AText.size() < sizeof(Text) ? AText.size() : sizeof(Text) - 1;
+    AText.copy(Text, Length);
+    Text[Length] = 0;
+    return *this;
+}
+
 std::string TMoveRecord::AsString() const {
     if (FromSquare == 0 && ToSquare == 0) return "0000";
     std::string Text = SquareName(FromSquare) + SquareName(ToSquare);
