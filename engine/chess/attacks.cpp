@@ -1,7 +1,7 @@
 #include "chess/attacks.h"
 
+#include <bit>
 #include <cmath>
-#include <cstring>
 
 TBitboard KnightAttacks[64];
 TBitboard KingAttacks[64];
@@ -126,12 +126,9 @@ void InitLeaperTables() {
 }
 
 // Between, Line and both Beyond tables, by walking from each square in each of the eight
-// directions; the full lines come from complete rank, file and diagonal sets.
+// directions; the full lines come from complete rank, file and diagonal sets. The tables start
+// zeroed (static storage) and only the entries on a line are written.
 void InitLineTables() {
-    std::memset(Between, 0, sizeof(Between));
-    std::memset(Line, 0, sizeof(Line));
-    std::memset(DiagonalBeyond, 0, sizeof(DiagonalBeyond));
-    std::memset(OrthogonalBeyond, 0, sizeof(OrthogonalBeyond));
     for (int From = 0; From < 64; ++From) {
         for (int Direction = 0; Direction < 8; ++Direction) {
             const bool Diagonal = Direction >= 4;
@@ -159,8 +156,6 @@ void InitLineTables() {
 }
 
 void InitPawnTables() {
-    std::memset(WhiteEnPassantChange, 0, sizeof(WhiteEnPassantChange));
-    std::memset(BlackEnPassantChange, 0, sizeof(BlackEnPassantChange));
     for (int FromFile = 0; FromFile < 8; ++FromFile) {
         for (int ToFile = 0; ToFile < 8; ++ToFile) {
             if (FromFile - ToFile != 1 && ToFile - FromFile != 1) continue;
@@ -201,17 +196,40 @@ void InitPawnTables() {
 
 // Every occupancy subset of each mask is laid out at the column Pext gives it, so lookups and
 // filling go through the same Pext and a build without BMI2 cannot drift from one with it.
+// Each ray is cut behind its nearest blocker with the Beyond table (filled before), which is
+// much quicker at start-up than walking every ray of every subset; WalkRays stays the reference
+// for the empty board.
 template <int Width>
-void InitSliderTable(
-    TBitboard (&AMasks)[64], TBitboard (&AAttacks)[64][Width], const TStep (&ASteps)[4]) {
-    std::memset(AAttacks, 0, sizeof(AAttacks));
+void InitSliderTable(TBitboard (&AMasks)[64], TBitboard (&AAttacks)[64][Width],
+    const TStep (&ASteps)[4], const TBitboard (&ABeyond)[64][64]) {
     for (int Square = 0; Square < 64; ++Square) {
         AMasks[Square] = RelevantMask(Square, ASteps);
-        const uint64_t Subsets = uint64_t(1) << PopCount(AMasks[Square]);
-        for (uint64_t k = 0; k < Subsets; ++k) {
-            const TBitboard Occupied = SoftwarePdep(k, AMasks[Square]);
-            AAttacks[Square][Pext(Occupied, AMasks[Square])] = WalkRays(Square, ASteps, Occupied);
+        TBitboard Rays[4];
+        bool Upward[4];
+        for (int Direction = 0; Direction < 4; ++Direction) {
+            const TStep& Step = ASteps[Direction];
+            Rays[Direction] = WalkRays(Square, {Step, Step, Step, Step}, 0);
+            Upward[Direction] = Step.RankStep * 8 + Step.FileStep > 0;
         }
+        // Every subset of the mask once, counting through its bits (the carry ripples over
+        // the bits outside the mask).
+        const TBitboard Mask = AMasks[Square];
+        TBitboard Occupied = 0;
+        do {
+            TBitboard Attacks = 0;
+            for (int Direction = 0; Direction < 4; ++Direction) {
+                const TBitboard Blockers = Rays[Direction] & Occupied;
+                TBitboard Ray = Rays[Direction];
+                if (Blockers != 0) {
+                    const int Nearest = Upward[Direction] ? std::countr_zero(Blockers)
+                                                          : 63 - std::countl_zero(Blockers);
+                    Ray &= ~ABeyond[Square][Nearest];
+                }
+                Attacks |= Ray;
+            }
+            AAttacks[Square][Pext(Occupied, Mask)] = Attacks;
+            Occupied = (Occupied - Mask) & Mask;
+        } while (Occupied != 0);
     }
 }
 
@@ -221,6 +239,6 @@ void InitAttackTables() {
     InitLeaperTables();
     InitLineTables();
     InitPawnTables();
-    InitSliderTable(RookMask, RookAttacks, RookSteps);
-    InitSliderTable(BishopMask, BishopAttacks, BishopSteps);
+    InitSliderTable(RookMask, RookAttacks, RookSteps, OrthogonalBeyond);
+    InitSliderTable(BishopMask, BishopAttacks, BishopSteps, DiagonalBeyond);
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <stdexcept>
 
 #include "chess/bits.h"
@@ -44,6 +43,13 @@ uint16_t PawnPromoteIndex[64][16];
 uint16_t PawnPromoteCaptureIndex[64][64][16][16];
 uint16_t WhiteEnPassantIndex[8][8];
 uint16_t BlackEnPassantIndex[8][8];
+
+TMoveName& TMoveName::operator=(std::string_view AText) noexcept {
+    const size_t Length = AText.size() < sizeof(Text) ? AText.size() : sizeof(Text) - 1;
+    AText.copy(Text, Length);
+    Text[Length] = 0;
+    return *this;
+}
 
 std::string TMoveRecord::AsString() const {
     if (FromSquare == 0 && ToSquare == 0) return "0000";
@@ -274,32 +280,6 @@ void EnumerateSliders(TMoveTableBuilder& ABuilder) {
     }
 }
 
-void ClearLookupArrays() {
-    std::memset(WhitePawnMoveIndex, 0, sizeof(WhitePawnMoveIndex));
-    std::memset(BlackPawnMoveIndex, 0, sizeof(BlackPawnMoveIndex));
-    std::memset(WhiteDoublePawnMoveIndex, 0, sizeof(WhiteDoublePawnMoveIndex));
-    std::memset(BlackDoublePawnMoveIndex, 0, sizeof(BlackDoublePawnMoveIndex));
-    std::memset(WhiteKnightMoveIndex, 0, sizeof(WhiteKnightMoveIndex));
-    std::memset(WhiteBishopMoveIndex, 0, sizeof(WhiteBishopMoveIndex));
-    std::memset(WhiteRookMoveIndex, 0, sizeof(WhiteRookMoveIndex));
-    std::memset(WhiteQueenMoveIndex, 0, sizeof(WhiteQueenMoveIndex));
-    std::memset(WhiteKingMoveIndex, 0, sizeof(WhiteKingMoveIndex));
-    std::memset(BlackKnightMoveIndex, 0, sizeof(BlackKnightMoveIndex));
-    std::memset(BlackBishopMoveIndex, 0, sizeof(BlackBishopMoveIndex));
-    std::memset(BlackRookMoveIndex, 0, sizeof(BlackRookMoveIndex));
-    std::memset(BlackQueenMoveIndex, 0, sizeof(BlackQueenMoveIndex));
-    std::memset(BlackKingMoveIndex, 0, sizeof(BlackKingMoveIndex));
-    std::memset(PawnCaptureIndex, 0, sizeof(PawnCaptureIndex));
-    std::memset(KnightCaptureIndex, 0, sizeof(KnightCaptureIndex));
-    std::memset(BishopCaptureIndex, 0, sizeof(BishopCaptureIndex));
-    std::memset(RookCaptureIndex, 0, sizeof(RookCaptureIndex));
-    std::memset(QueenCaptureIndex, 0, sizeof(QueenCaptureIndex));
-    std::memset(KingCaptureIndex, 0, sizeof(KingCaptureIndex));
-    std::memset(PawnPromoteIndex, 0, sizeof(PawnPromoteIndex));
-    std::memset(PawnPromoteCaptureIndex, 0, sizeof(PawnPromoteCaptureIndex));
-    std::memset(WhiteEnPassantIndex, 0, sizeof(WhiteEnPassantIndex));
-    std::memset(BlackEnPassantIndex, 0, sizeof(BlackEnPassantIndex));
-}
 
 void FillLookupArrays() {
     for (int Index = 6; Index < int(MoveTable.size()); ++Index) {
@@ -499,7 +479,8 @@ void UpdateCastlingMasks(const TChessCastlingSetup& ASetup) {
 
 void InitMoveTable() {
     MoveTable.assign(MoveTableSize, TMoveRecord {});
-    ClearLookupArrays();
+    // The lookup arrays are static, zero from the start: only the entries of real moves are
+    // written, and the never-read rest of the sparse arrays is never touched.
     MoveTable[NullMove].uciString = "0000";
     BuildCastlingMoves('A', 'E', 'H');
 

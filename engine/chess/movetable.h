@@ -8,40 +8,66 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chess/types.h"
 
 constexpr int MoveTableSize = 45358;
 
-struct TMoveRecord {
+// A move's UCI text held inside its record (at most five letters), so that a record fits one
+// cache line. Reads like the std::string it converts to.
+struct TMoveName {
+    char Text[6] = {};
+
+    TMoveName& operator=(std::string_view AText) noexcept;
+    [[nodiscard]] bool empty() const noexcept { return Text[0] == 0; }
+    [[nodiscard]] const char* c_str() const noexcept { return Text; }
+    operator std::string() const { return Text; }
+    operator std::string_view() const noexcept { return Text; }
+    friend std::string operator+(const std::string& ALeft, const TMoveName& ARight) {
+        return ALeft + ARight.Text;
+    }
+    friend std::string operator+(const TMoveName& ALeft, const char* ARight) {
+        return std::string(ALeft.Text) + ARight;
+    }
+    friend bool operator==(const TMoveName& ALeft, std::string_view ARight) noexcept {
+        return std::string_view(ALeft.Text) == ARight;
+    }
+    friend std::ostream& operator<<(std::ostream& AStream, const TMoveName& AName) {
+        return AStream << AName.Text;
+    }
+};
+
+// One cache line per record, the fields making a move reads first.
+struct alignas(64) TMoveRecord {
     uint16_t Index = 0; // never filled, never read
     TChessMoveType MoveType = mtBlank;
     uint8_t FromSquare = 0;
     uint8_t ToSquare = 0;
-    uint64_t FromTo64 = 0;
-    uint64_t To64 = 0;
-    uint64_t From64 = 0;
     uint8_t Piece = 0;
     uint8_t Captured = 0; // for en passant the captured pawn
     uint8_t PromotedTo = 0; // piece code with colour
+    uint64_t FromTo64 = 0;
+    uint64_t To64 = 0;
+    uint64_t From64 = 0;
     // Key change of the pieces moved, captured and promoted plus the side key; castling-right
     // and en-passant keys are applied by make-move itself.
     uint64_t HashDelta = 0;
     uint8_t CastlingMask = 0; // rights that survive the move
     uint16_t mvvLVA = 0;
-    std::string uciString;
     int16_t MiddlegameScoreDelta = 0;
     int16_t EndgameScoreDelta = 0;
     int16_t StageDelta = 0;
+    TMoveName uciString;
 
     // "0000" when both squares are 0, else from, to and a lower-case promotion letter.
     [[nodiscard]] std::string AsString() const;
 };
+static_assert(sizeof(TMoveRecord) == 64);
 
-// Geometry of one castle; CastlingMoves[0..3] = White king-side, White queen-side, Black
-// king-side, Black queen-side (move indexes 2..5).
 struct TCastlingMove {
     // Must be empty: every square from the lowest to the highest of king-from, king-to, rook-from
     // and rook-to, except king-from and rook-from.

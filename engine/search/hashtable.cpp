@@ -2,10 +2,10 @@
 
 #include <bit>
 #include <climits>
-#include <memory>
-#include <new>
 #include <stdexcept>
 #include <string>
+
+#include <sys/mman.h>
 
 #include "platform/platform.h"
 #include "search/score.h"
@@ -62,6 +62,37 @@ constexpr uint64_t MaxMegabytes = uint64_t(1) << 40;
     return AData != 0 && (AData ^ ACheck) == AKey;
 }
 
+// Transparent huge pages on x86-64 Linux; a table aligned to them needs far fewer TLB entries.
+constexpr uint64_t HugePageBytes = uint64_t(2) << 20;
+
+// Anonymous memory straight from the system: it reads as zero until written, and the kernel
+// supplies (and zeroes) each page only when it is first touched, so a large table costs
+// nothing until the search reaches it. Tables of a huge page or more start on a huge-page
+// boundary and ask for huge pages. Returns nullptr when the system refuses; AMapped receives
+// the length to give back.
+[[nodiscard]] void* MapZeroed(uint64_t ABytes, uint64_t& AMapped) noexcept {
+    const bool Huge = ABytes >= HugePageBytes;
+    const uint64_t Length = Huge ? ABytes + HugePageBytes : ABytes;
+    void* Raw = mmap(nullptr, Length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (Raw == MAP_FAILED) return nullptr;
+    if (!Huge) {
+        AMapped = Length;
+        return Raw;
+    }
+    // Trim the mapping to an aligned block: the head before the boundary, the tail after it.
+    char* const Start = static_cast<char*>(Raw);
+    const uintptr_t Address = reinterpret_cast<uintptr_t>(Start);
+    const uint64_t Head = (HugePageBytes - Address % HugePageBytes) % HugePageBytes;
+    if (Head != 0) munmap(Start, Head);
+    const uint64_t Tail = HugePageBytes - Head;
+    if (Tail != 0) munmap(Start + Head + ABytes, Tail);
+#ifdef MADV_HUGEPAGE
+    madvise(Start + Head, ABytes, MADV_HUGEPAGE);
+#endif
+    AMapped = ABytes;
+    return Start + Head;
+}
+
 [[noreturn]] void RaiseAllocationError(uint64_t AMegabytes) {
     throw std::runtime_error(
         "cannot allocate a hash table of " + std::to_string(AMegabytes) + " MB");
@@ -78,7 +109,13 @@ THashTable::THashTable(int32_t AMegabytes) {
 }
 
 THashTable::~THashTable() {
-    ::operator delete[](fTable, std::align_val_t(64));
+    ReleaseTable();
+}
+
+void THashTable::ReleaseTable() noexcept {
+    if (fTable != nullptr) munmap(fTable, fMappedBytes);
+    fTable = nullptr;
+    fMappedBytes = 0;
 }
 
 void THashTable::SetSize(uint64_t AMegabytes) {
@@ -90,16 +127,18 @@ void THashTable::SetSize(uint64_t AMegabytes) {
     // granted and then kill the process when it is cleared, so such a request is refused here.
     const uint64_t Memory = PhysicalMemoryBytes();
     if (Memory != 0 && Bytes > Memory) RaiseAllocationError(AMegabytes);
-    // Groups start on a 64-byte boundary so that one group of four is one cache line.
-    void* Block = ::operator new[](Bytes, std::align_val_t(64), std::nothrow);
+    // Pages are aligned far beyond the 64 bytes that make one group of four one cache line.
+    uint64_t Mapped = 0;
+    void* Block = MapZeroed(Bytes, Mapped);
     if (Block == nullptr) RaiseAllocationError(AMegabytes);
-    TSlot* Table = static_cast<TSlot*>(Block);
-    std::uninitialized_default_construct_n(Table, Size);
-    ::operator delete[](fTable, std::align_val_t(64));
-    fTable = Table;
+    ReleaseTable();
+    fTable = static_cast<TSlot*>(Block);
+    fMappedBytes = Mapped;
     fSize = Size;
     UpdateMask();
-    Clear();
+    // Fresh pages are zero: the new table is empty without a pass over it.
+    fWritten.store(false, std::memory_order_relaxed);
+    ResetUsed();
 }
 
 void THashTable::SetBuckets(int32_t ABuckets) noexcept {
@@ -120,9 +159,14 @@ void THashTable::UpdateMask() noexcept {
 }
 
 void THashTable::Clear() noexcept {
-    for (uint64_t Slot = 0; Slot < fSize; ++Slot) {
-        fTable[Slot].Data.store(0, std::memory_order_relaxed);
-        fTable[Slot].Check.store(0, std::memory_order_relaxed);
+    // A table nothing was stored in since it was made or last cleared is still all zero. The
+    // flag drops before the pass: a store racing with it (the helpers of a search whose next
+    // search wrapped the age around) raises it again after writing its slot.
+    if (fWritten.exchange(false, std::memory_order_relaxed)) {
+        for (uint64_t Slot = 0; Slot < fSize; ++Slot) {
+            StoreWord(fTable[Slot].Data, 0, std::memory_order_relaxed);
+            StoreWord(fTable[Slot].Check, 0, std::memory_order_relaxed);
+        }
     }
     ResetUsed();
 }
@@ -156,8 +200,8 @@ bool THashTable::Probe(uint64_t APositionKey, int32_t APly, int32_t& AScore, uin
     AFlags = 0;
     const TSlot* Group = fTable + GroupStart(APositionKey);
     for (int Slot = 0; Slot < fGroupSlots; ++Slot) {
-        const uint64_t DataWord = Group[Slot].Data.load(std::memory_order_relaxed);
-        const uint64_t CheckWord = Group[Slot].Check.load(std::memory_order_relaxed);
+        const uint64_t DataWord = LoadWord(Group[Slot].Data);
+        const uint64_t CheckWord = LoadWord(Group[Slot].Check);
         if (!HoldsKey(DataWord, CheckWord, APositionKey)) continue;
         ABestMove = DataMove(DataWord);
         ADepth = DataDepth(DataWord);
@@ -184,8 +228,8 @@ void THashTable::Store(uint64_t APositionKey, int32_t APly, int32_t AScore, uint
     uint64_t OldData = 0;
     int32_t BestPriority = INT32_MIN;
     for (int Slot = 0; Slot < fGroupSlots; ++Slot) {
-        const uint64_t DataWord = Group[Slot].Data.load(std::memory_order_relaxed);
-        const uint64_t CheckWord = Group[Slot].Check.load(std::memory_order_relaxed);
+        const uint64_t DataWord = LoadWord(Group[Slot].Data);
+        const uint64_t CheckWord = LoadWord(Group[Slot].Check);
         if (HoldsKey(DataWord, CheckWord, APositionKey)) {
             // A deeper exact result of this search is worth more than a bound.
             if (DataAge(DataWord) == Age && DataDepth(DataWord) > ADepth
@@ -233,23 +277,16 @@ void THashTable::Store(uint64_t APositionKey, int32_t APly, int32_t AScore, uint
     // The data word goes first. A reader that meets words of two different writes finds the
     // XOR off and takes the slot for another position, so the release store only has to keep
     // the two stores in order (a plain store on x86).
-    Candidate->Data.store(DataWord, std::memory_order_relaxed);
-    Candidate->Check.store(APositionKey ^ DataWord, std::memory_order_release);
+    StoreWord(Candidate->Data, DataWord, std::memory_order_relaxed);
+    StoreWord(Candidate->Check, APositionKey ^ DataWord, std::memory_order_release);
+    if (!fWritten.load(std::memory_order_relaxed)) fWritten.store(true, std::memory_order_relaxed);
     if (NewSlot) fUsed[AThread % UseCounters].Value.fetch_add(1, std::memory_order_relaxed);
-}
-
-void THashTable::Prefetch(uint64_t AHashValue) const noexcept {
-    const TSlot* Group = fTable + GroupStart(AHashValue);
-    __builtin_prefetch(Group);
-    // A group of eight spans two cache lines.
-    if (fBuckets == 8) __builtin_prefetch(reinterpret_cast<const char*>(Group) + 64);
 }
 
 bool THashTable::VerifyEntry(uint64_t APositionKey) const noexcept {
     const TSlot* Group = fTable + GroupStart(APositionKey);
     for (int Slot = 0; Slot < fGroupSlots; ++Slot) {
-        if (HoldsKey(Group[Slot].Data.load(std::memory_order_relaxed),
-                Group[Slot].Check.load(std::memory_order_relaxed), APositionKey))
+        if (HoldsKey(LoadWord(Group[Slot].Data), LoadWord(Group[Slot].Check), APositionKey))
             return true;
     }
     return false;
@@ -263,7 +300,7 @@ int32_t THashTable::GetUtilization() const noexcept {
 }
 
 TEntry THashTable::ReadSlot(uint64_t AIndex) const noexcept {
-    const uint64_t DataWord = fTable[AIndex].Data.load(std::memory_order_relaxed);
+    const uint64_t DataWord = LoadWord(fTable[AIndex].Data);
     TEntry Entry;
     Entry.Value = DataValue(DataWord);
     Entry.Move = DataMove(DataWord);
@@ -271,6 +308,6 @@ TEntry THashTable::ReadSlot(uint64_t AIndex) const noexcept {
     Entry.MoveDepth = DataMoveDepth(DataWord);
     Entry.Flags = DataFlags(DataWord);
     Entry.Age = DataAge(DataWord);
-    Entry.KeyXorData = fTable[AIndex].Check.load(std::memory_order_relaxed);
+    Entry.KeyXorData = LoadWord(fTable[AIndex].Check);
     return Entry;
 }

@@ -40,7 +40,13 @@ public:
     // the counters share them).
     void Store(uint64_t APositionKey, int32_t APly, int32_t AScore, uint16_t ABestMove,
         int32_t ADepth, uint8_t AFlags, uint32_t AThread = 0) noexcept;
-    void Prefetch(uint64_t AHashValue) const noexcept;
+    // Brings the group of AHashValue toward the cache while the caller does other work.
+    void Prefetch(uint64_t AHashValue) const noexcept {
+        const TSlot* Group = fTable + GroupStart(AHashValue);
+        __builtin_prefetch(Group);
+        // A group of eight spans two cache lines.
+        if (fBuckets == 8) __builtin_prefetch(reinterpret_cast<const char*>(Group) + 64);
+    }
     [[nodiscard]] bool VerifyEntry(uint64_t APositionKey) const noexcept;
 
     // Megabytes, truncated. Writing rebuilds and empties the table; a size that cannot be
@@ -63,21 +69,36 @@ public:
 
 private:
     // Data word first, then the check word (key XOR data), so a torn write shows as a key miss.
+    // Plain words, read and written through std::atomic_ref: memory fresh from the system is a
+    // valid empty table without a constructor running over it.
     struct alignas(16) TSlot {
-        std::atomic<uint64_t> Data;
-        std::atomic<uint64_t> Check;
+        uint64_t Data;
+        uint64_t Check;
     };
     static_assert(sizeof(TSlot) == SlotBytes);
+    [[nodiscard]] static uint64_t LoadWord(const uint64_t& AWord) noexcept {
+        return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(AWord))
+            .load(std::memory_order_relaxed);
+    }
+    static void StoreWord(uint64_t& AWord, uint64_t AValue, std::memory_order AOrder) noexcept {
+        std::atomic_ref<uint64_t>(AWord).store(AValue, AOrder);
+    }
 
     void UpdateMask() noexcept;
+    void ReleaseTable() noexcept;
     [[nodiscard]] uint64_t GroupStart(uint64_t AKey) const noexcept { return AKey & fMask; }
 
     TSlot* fTable = nullptr;
     uint64_t fMask = 0;
     uint64_t fSize = 0;
+    // Bytes mapped for fTable (the slots plus any rounding), given back as one block.
+    uint64_t fMappedBytes = 0;
     // A new search starts its age while the helper threads of the previous one may still be
     // storing, so the age is read and written atomically.
     std::atomic<uint8_t> fAge {1};
+    // False while every slot is still zero (fresh from the system or just cleared), so that a
+    // clear of an untouched table costs nothing. Read-mostly, beside the age every store reads.
+    std::atomic<bool> fWritten {false};
     // Taken-over slots, counted per writing thread on lines of their own: a shared counter would
     // bounce between the threads' caches at every store.
     static constexpr uint32_t UseCounters = 64;

@@ -1,7 +1,6 @@
 #include "search/lmr.h"
 
 #include <cmath>
-#include <cstring>
 
 TReductionArray LateMoveReductions[4][256];
 uint8_t LateMovePruningCount[2][9];
@@ -13,7 +12,10 @@ void InitLateMoveReductions() {
         LateMovePruningCount[1][Depth] = uint8_t(std::nearbyint(double(Depth * Depth) + 3.0));
     }
 
-    std::memset(LateMoveReductions, 0, sizeof(LateMoveReductions));
+    // The table is static (zero from the start) and filled once; the logarithms are taken
+    // once per number rather than twice per entry.
+    double Logarithm[256];
+    for (int Number = 1; Number < 256; ++Number) Logarithm[Number] = std::log(double(Number));
     // PV nodes reduce least and cut nodes most.
     struct TPlane {
         TNodeType NodeType;
@@ -28,7 +30,7 @@ void InitLateMoveReductions() {
                     // No entry of the formula falls on a half, so the rounding mode is moot;
                     // nearbyint keeps the default round-half-to-even anyway.
                     const double Exact
-                        = std::log(double(Depth)) * std::log(double(Moves)) / Plane.Divisor + 0.75;
+                        = Logarithm[Depth] * Logarithm[Moves] / Plane.Divisor + 0.75;
                     Reduction = int32_t(std::nearbyint(Exact));
                     if (Reduction < 1) Reduction = 1;
                 }

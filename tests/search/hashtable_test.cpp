@@ -215,6 +215,38 @@ TEST(HashTable, TableSmallerThanAGroupStaysInBounds) {
     }
 }
 
+// A new table comes from fresh memory and a clear of an untouched table is skipped: whatever the
+// order of stores, clears and resizes, an emptied table finds nothing of what came before.
+TEST(HashTable, EveryClearAndResizeEmptiesTheTable) {
+    THashTable table(1);
+    const auto storeAll = [&table] {
+        for (int i = 0; i < 4; ++i) table.Store(KeyInGroup(i) + 64 * i, 0, i, 7, 3, hfExact);
+    };
+    const auto expectEmpty = [&table](const char* AStep) {
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FALSE(table.VerifyEntry(KeyInGroup(i) + 64 * i)) << AStep << " " << i;
+        EXPECT_EQ(table.GetCount(), 0) << AStep;
+    };
+    expectEmpty("new");
+    table.Clear();
+    storeAll();
+    table.Clear();
+    expectEmpty("clear after stores");
+    table.Clear();
+    storeAll();
+    table.Clear();
+    expectEmpty("second clear after stores");
+    storeAll();
+    table.SetSize(1);
+    expectEmpty("same size again");
+    storeAll();
+    table.SetSize(4);
+    expectEmpty("larger");
+    storeAll();
+    table.Clear();
+    expectEmpty("clear of the larger table");
+}
+
 TEST(HashTable, ImpossibleSizeKeepsThePreviousTable) {
     THashTable table(1);
     table.Store(KeyInGroup(0), 0, 42, 9, 3, hfExact);
