@@ -62,6 +62,28 @@ bool TChessSearch::IsRecapture(uint16_t AMove1, uint16_t AMove2) noexcept {
     return First.Captured != 0 && Second.Captured != 0 && First.ToSquare == Second.ToSquare;
 }
 
+TChessSearch::TChessSearch(
+    TSearchCoordinator* APool, THashTable* AHashTable, bool AMainThread, int AIndex)
+    : fPool(APool)
+    , fHashTable(AHashTable)
+    , fHistory(std::make_unique<TChessHistory>())
+    , fBoard(std::make_unique<TChessBoard>())
+    , fMainThread(AMainThread)
+    , fIndex(AIndex)
+    , fTimeControl([APool](const void*) { return APool->SearchNodes(); }) {
+    fPlyData.reserve(MaxPly);
+    for (int i = 0; i < MaxPly; ++i)
+        fPlyData.push_back(
+            std::make_unique<TChessPlyData>(uint8_t(i), fBoard.get(), fHistory.get(), AMainThread));
+    for (int i = 0; i < MaxPly; ++i) {
+        if (i + 1 < MaxPly) fPlyData[i]->Next = fPlyData[i + 1].get();
+        if (i > 0) fPlyData[i]->Previous = fPlyData[i - 1].get();
+    }
+    fMoves.reserve(MoveListCapacity);
+}
+
+TChessSearch::~TChessSearch() = default;
+
 void TChessSearch::ClearKillers() noexcept {
     for (int i = 0; i < LastPly; ++i) fPlyData[i]->ClearKillers();
 }
@@ -523,16 +545,52 @@ void TChessSearch::WaitForRelease() {
     if (StillWaiting()) fPool->WaitWhile(StillWaiting);
 }
 
+void TChessSearch::EndSearch(
+    bool AStopHelpersFirst, const std::string& ALastInfo, const std::string& ABestMove) {
+    if (fMainThread && AStopHelpersFirst) StopOwnSearch();
+    WaitForRelease();
+    SetSearchState(ssIdle);
+    if (!fMainThread) return;
+    // The helpers search on until told; tell them now, before the GUI can start another search
+    // that this stop could hit.
+    StopOwnSearch();
+    if (!ALastInfo.empty()) Send(ALastInfo);
+    SendBestMove(ABestMove);
+    fPool->SignalSearchComplete();
+}
+
+void TChessSearch::AnswerAfterFailure(TSearchJob& AJob) {
+    if (!fMainThread || fBestMoveSent) {
+        SetSearchState(ssIdle);
+        if (fMainThread) fPool->SignalSearchComplete();
+        return;
+    }
+    // The helpers stop with the master; the GUI still gets its one answer, after the usual wait
+    // of a pondering or unlimited search.
+    if (!fMoves.empty()) {
+        const TChessPV& First = fMoves[0];
+        EndSearch(true,
+            "info depth " + std::to_string(std::max(1, First.Depth())) + " score "
+                + FormatScore(First.Score()) + " pv " + Text(First.Move()),
+            First.BestMoveStr());
+        return;
+    }
+    TMoveList Moves;
+    AJob.fBoard.GenerateMoves(Moves);
+    EndSearch(true, {}, "bestmove " + (Moves.Count > 0 ? Text(Moves.Move[0]) : std::string("0000")));
+}
+
 void TChessSearch::SendBestMove(const std::string& ALine) {
     if (fBestMoveSent) return;
     fBestMoveSent = true;
     Send(ALine);
 }
 
-void TChessSearch::RootSearch(TSearchJob& AJob) {
+void TChessSearch::RootSearch(const TSearchJob& AJob) {
     fAbortSearch = false;
     fStoppedItself = false;
     fBestMoveSent = false;
+    fMoves.clear();
     fBoard->Copy(AJob.fBoard);
     fTimeControl.Copy(AJob.fTimeControl);
     fTimeControl.SetBoard(fBoard.get());
@@ -567,14 +625,9 @@ void TChessSearch::RootSearch(TSearchJob& AJob) {
 
     if (MoveCount == 0) {
         // Checkmate or stalemate on the board: nothing to search, one answer all the same.
-        WaitForRelease();
-        SetSearchState(ssIdle);
-        if (fMainThread) {
-            StopOwnSearch();
-            Send(fBoard->InCheck() != 0 ? "info depth 0 score mate 0" : "info depth 0 score cp 0");
-            SendBestMove("bestmove 0000");
-            fPool->SignalSearchComplete();
-        }
+        EndSearch(false,
+            fBoard->InCheck() != 0 ? "info depth 0 score mate 0" : "info depth 0 score cp 0",
+            "bestmove 0000");
         return;
     }
 
@@ -628,18 +681,10 @@ void TChessSearch::RootSearch(TSearchJob& AJob) {
         SendUpdateStatistics();
         SendPV();
     }
-    WaitForRelease();
-    SetSearchState(ssIdle);
-    if (fMainThread) {
-        // The helpers search on until told; tell them now, before the GUI can start another
-        // search that this stop could hit.
-        StopOwnSearch();
-        SendBestMove(fMoves[0].BestMoveStr());
-        fPool->SignalSearchComplete();
-        if (fFailureHook.load(std::memory_order_relaxed) == sfAfterBestMove) {
-            fFailureHook.store(sfNone, std::memory_order_relaxed);
-            throw EEngineError("failure after bestmove raised by a test");
-        }
+    EndSearch(false, {}, fMoves[0].BestMoveStr());
+    if (fMainThread && fFailureHook.load(std::memory_order_relaxed) == sfAfterBestMove) {
+        fFailureHook.store(sfNone, std::memory_order_relaxed);
+        throw EEngineError("failure after bestmove raised by a test");
     }
 }
 
@@ -648,10 +693,6 @@ void TChessSearch::RootSearch(TSearchJob& AJob) {
 
 void TChessSearch::Send(const std::string& ALine) const {
     if (fOnSendCommand) fOnSendCommand(ALine);
-}
-
-uint64_t TChessSearch::TotalNodes() const {
-    return fOnGetNodes ? fOnGetNodes(this) : AllNodes();
 }
 
 void TChessSearch::PeriodicStatistics(int APly) {

@@ -8,26 +8,23 @@
 // thread is idle (StopAndWait).
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "book/polyglot.h"
 #include "chess/board.h"
 #include "chess/types.h"
+#include "search/coordinator.h"
 #include "search/hashtable.h"
-#include "search/search.h"
 #include "search/searchtypes.h"
 #include "search/timecontrol.h"
-#include "threads/events.h"
+#include "threads/searchthread.h"
 
-class TThreadPool : public TSearchCoordinator {
+class TThreadPool {
 public:
     explicit TThreadPool(TOnSendCommand AOnSendCommand);
-    ~TThreadPool() override;
+    ~TThreadPool();
     TThreadPool(const TThreadPool&) = delete;
     TThreadPool& operator=(const TThreadPool&) = delete;
 
@@ -44,21 +41,12 @@ public:
     // Stops any running search and waits until no job is queued or running.
     void StopAndWait();
     // Waits until the last search has written its "bestmove" (at once when none runs).
-    void WaitForSearch();
+    void WaitForSearch() { fCoordinator.WaitForSearch(); }
     // Nodes of the running (or last) search, summed over all threads.
     [[nodiscard]] uint64_t GetNodes() const;
 
-    // ---- What the search threads ask of the pool ----
-    [[nodiscard]] uint32_t Generation() const noexcept override {
-        return fGeneration.load(std::memory_order_seq_cst);
-    }
-    bool StopGeneration(uint32_t AGeneration) noexcept override;
-    [[nodiscard]] uint32_t PonderHitGeneration() const noexcept override {
-        return fPonderHitGeneration.load(std::memory_order_seq_cst);
-    }
-    void WaitWhile(const std::function<bool()>& AStillWaiting) override;
-    void SignalSearchComplete() override;
-    void JobFinished() noexcept override;
+    // The search generation: every stop and every new search moves it on.
+    [[nodiscard]] uint32_t Generation() const noexcept { return fCoordinator.Generation(); }
 
     [[nodiscard]] const TOnSendCommand& OnSendCommand() const { return fOnSendCommand; }
 
@@ -78,8 +66,8 @@ public:
     // Number of search threads, 1 to the processor count; the master is never removed.
     [[nodiscard]] int Count() const { return int(fThreadList.size()); }
     void SetCount(int AValue);
-    [[nodiscard]] TChessSearch& MasterThread() { return *fMasterThread; }
-    [[nodiscard]] TChessSearch& Thread(int AIndex) { return *fThreadList[size_t(AIndex)]; }
+    [[nodiscard]] TSearchThread& MasterThread() { return *fMasterThread; }
+    [[nodiscard]] TSearchThread& Thread(int AIndex) { return *fThreadList[size_t(AIndex)]; }
 
     [[nodiscard]] bool OwnBook() const { return fOwnBook; }
     void SetOwnBook(bool AValue) { fOwnBook = AValue; }
@@ -120,17 +108,14 @@ public:
     static constexpr int32_t InitialHashMB = 4;
 
 private:
-    void NotifyWaiters();
-    [[nodiscard]] bool IsIdle();
-
     std::unique_ptr<TChessBoard> fBoard;
     std::unique_ptr<TTimeControl> fTimeControl;
-    std::atomic<uint32_t> fGeneration {0};
+    TSearchCoordinator fCoordinator;
+    TJobCounter fJobs;
     std::unique_ptr<THashTable> fHashTable;
-    std::vector<std::unique_ptr<TChessSearch>> fThreadList;
-    TChessSearch* fMasterThread = nullptr;
+    std::vector<std::unique_ptr<TSearchThread>> fThreadList;
+    TSearchThread* fMasterThread = nullptr;
     TOnSendCommand fOnSendCommand;
-    TEvent fSearchCompleteEvent {true, true};
     bool fOwnBook = false;
     std::unique_ptr<TPolyglotOpeningBook> fOpeningBook;
     int32_t fPVCount = 1;
@@ -140,14 +125,4 @@ private:
     TSearchMoveList fSearchMoveList;
     uint16_t fPreviousMove = 0;
     uint16_t fPreviousMove2 = 0;
-
-    // Generation in which the last ponderhit came; a job that starts later still sees it.
-    std::atomic<uint32_t> fPonderHitGeneration {UINT32_MAX};
-    // Jobs queued or running; the pool is idle at 0.
-    std::mutex fIdleMutex;
-    std::condition_variable fIdleCondition;
-    int fActiveJobs = 0;
-    // Wakes a master waiting at the end of a pondering or unlimited search.
-    std::mutex fWaitMutex;
-    std::condition_variable fWaitCondition;
 };

@@ -19,7 +19,7 @@
 #include "frontend/engine_process.h"
 #include "platform/platform.h"
 #include "search/engine_session.h"
-#include "search/search.h"
+#include "threads/searchthread.h"
 #include "threads/threadpool.h"
 
 namespace {
@@ -151,7 +151,7 @@ TEST_F(SearchThreadsTest, IdleThreadsUseNoProcessorTime) {
     const auto Deadline = TClock::now() + std::chrono::seconds(2 * TestSlowdown);
     const auto AllIdle = [&Pool] {
         for (int i = 0; i < Pool.Count(); ++i)
-            if (Pool.Thread(i).SearchState() != ssIdle) return false;
+            if (Pool.Thread(i).State() != tsWaiting) return false;
         return true;
     };
     while (!AllIdle() && TClock::now() < Deadline)
@@ -186,9 +186,9 @@ struct TReportFolder {
 TEST_F(SearchThreadsTest, AFailingSearchIsReportedAndAnsweredOnce) {
     TReportFolder Folder;
     TEngineSession Session;
-    TChessSearch& Master = Session.Engine.ThreadPool().MasterThread();
+    TSearchThread& Master = Session.Engine.ThreadPool().MasterThread();
     Master.SetCrashReportFolder(Folder.Folder());
-    Master.SetFailureHook(sfInSearch);
+    Master.Search().SetFailureHook(sfInSearch);
     const TLines Lines = Session.Search("position startpos moves e2e4\ngo depth 30\n");
     ASSERT_GE(Lines.size(), 2u);
     EXPECT_EQ(TEngineSession::Count(Lines, "bestmove"), 1u);
@@ -223,10 +223,10 @@ TEST_F(SearchThreadsTest, AFailingSearchIsReportedAndAnsweredOnce) {
 TEST_F(SearchThreadsTest, AFailureAfterTheAnswerAddsNoSecondAnswer) {
     TReportFolder Folder;
     TEngineSession Session;
-    TChessSearch& Master = Session.Engine.ThreadPool().MasterThread();
+    TSearchThread& Master = Session.Engine.ThreadPool().MasterThread();
     // A folder that cannot be written is passed over quietly.
     Master.SetCrashReportFolder(Folder.Folder() + "missing/");
-    Master.SetFailureHook(sfAfterBestMove);
+    Master.Search().SetFailureHook(sfAfterBestMove);
     Session.Send("position startpos\ngo depth 4\n");
     Session.Engine.ThreadPool().StopAndWait();
     const size_t Mark = Session.Mark();

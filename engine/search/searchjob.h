@@ -16,19 +16,6 @@ public:
     TSearchJob(const TSearchJob&) = delete;
     TSearchJob& operator=(const TSearchJob&) = delete;
 
-    // Takes the position, the limits and the options of another job; the search-move list and
-    // the previous moves stay as they are.
-    void Copy(const TSearchJob& ASearchJob) {
-        fBoard.Copy(ASearchJob.fBoard);
-        fTimeControl.Copy(ASearchJob.fTimeControl);
-        fGeneration = ASearchJob.fGeneration;
-        fPonder = ASearchJob.fPonder;
-        fPVCount = ASearchJob.fPVCount;
-        fChess960 = ASearchJob.fChess960;
-        fShowRefutations = ASearchJob.fShowRefutations;
-        fShowCurrentLine = ASearchJob.fShowCurrentLine;
-    }
-
     TChessBoard fBoard;
     TTimeControl fTimeControl;
     uint32_t fGeneration = 0;
