@@ -380,10 +380,9 @@ constexpr int64_t MaxSearchDepth = 255;
 
 void TUCI::DoGo(const TTokens& ATokens) {
     TThreadPool& Pool = *fThreadPool;
-    TTimeControl& TimeControl = Pool.TimeControl();
+    TSearchLimits& Limits = Pool.Limits();
     TChessBoard& Board = Pool.Board();
-    TimeControl.Clear(false);
-    Pool.SetSearchMoveList(0);
+    Limits.Clear();
     bool Ponder = false;
     bool HasLimit = false;
     size_t i = 1;
@@ -395,33 +394,33 @@ void TUCI::DoGo(const TTokens& ATokens) {
             Ponder = true;
             Step = 1;
         } else if (SameTextAscii(Token, "wtime")) {
-            TimeControl.SetWhiteTime(Value);
+            Limits.SetWhiteTime(Value);
         } else if (SameTextAscii(Token, "winc")) {
-            TimeControl.SetWhiteIncrement(Value);
+            Limits.SetWhiteIncrement(Value);
         } else if (SameTextAscii(Token, "btime")) {
-            TimeControl.SetBlackTime(Value);
+            Limits.SetBlackTime(Value);
         } else if (SameTextAscii(Token, "binc")) {
-            TimeControl.SetBlackIncrement(Value);
+            Limits.SetBlackIncrement(Value);
         } else if (SameTextAscii(Token, "movestogo")) {
-            TimeControl.SetMovesToGo(Value);
+            Limits.SetMovesToGo(Value);
         } else if (SameTextAscii(Token, "depth")) {
-            TimeControl.SetDepth(std::min(Value, MaxSearchDepth));
+            Limits.SetDepth(std::min(Value, MaxSearchDepth));
         } else if (SameTextAscii(Token, "nodes")) {
-            TimeControl.SetNodes(Value);
+            Limits.SetNodes(Value);
         } else if (SameTextAscii(Token, "mate")) {
-            TimeControl.SetMate(Value);
+            Limits.SetMate(Value);
         } else if (SameTextAscii(Token, "movetime")) {
-            TimeControl.SetMoveTime(Value);
+            Limits.SetMoveTime(Value);
         } else if (SameTextAscii(Token, "infinite")) {
-            TimeControl.SetSearchType(stInfinity);
+            Limits.SearchType = stInfinity;
             Step = 1;
         } else if (SameTextAscii(Token, "perft")) {
-            TimeControl.SetDepth(Value);
-            TimeControl.SetSearchType(stPerft);
+            Limits.SetDepth(Value);
+            Limits.SearchType = stPerft;
         } else if (SameTextAscii(Token, "searchmoves")) {
             // The move texts run to the next keyword; each legal move enters once, in the order
             // given. Nothing legal left means every move.
-            TSearchMoveList& Moves = Pool.SearchMoveList();
+            TSearchMoveList& Moves = Limits.SearchMoves;
             size_t k = i + 1;
             for (; k < ATokens.size() && !IsGoKeyword(ATokens[k]); ++k) {
                 const uint16_t Move = Board.GetMove(ATokens[k]);
@@ -438,15 +437,15 @@ void TUCI::DoGo(const TTokens& ATokens) {
         i += Step;
     }
 
-    if (TimeControl.GetSearchType() == stPerft) {
+    if (Limits.SearchType == stPerft) {
         if (HasLimit) {
             Pool.StopAndWait();
-            const int Depth = TimeControl.GetDepth() == 0 ? 1 : TimeControl.GetDepth();
+            const int Depth = Limits.Depth == 0 ? 1 : Limits.Depth;
             Perft(Board.GetFEN(), Depth, true, [this](const std::string& ALine) { SendCommand(ALine); });
             return;
         }
         // A bare "go" after a perft searches, as "go infinite" does.
-        TimeControl.SetSearchType(stInfinity);
+        Limits.SearchType = stInfinity;
     }
     Pool.StartThinking(Ponder);
 }
@@ -486,11 +485,9 @@ void TUCI::DoSetOption(const TTokens& ATokens) {
         = [&Value](bool AFallback) { return ParseBoolean(Value).value_or(AFallback); };
 
     if (Count >= 6 && Is(2, "Move") && Is(3, "Overhead")) {
-        TTimeControl& TimeControl = Pool.TimeControl();
-        const int32_t Overhead = Integer(int32_t(TimeControl.GetMoveOverhead()));
-        TimeControl.SetMoveOverhead(std::clamp(Overhead, 0, MaxMoveOverhead));
-        SendCommand("info string Move overhead set to "
-            + std::to_string(TimeControl.GetMoveOverhead()) + " ms");
+        uint32_t& Overhead = Pool.Options().MoveOverhead;
+        Overhead = uint32_t(std::clamp(Integer(int32_t(Overhead)), 0, MaxMoveOverhead));
+        SendCommand("info string Move overhead set to " + std::to_string(Overhead) + " ms");
     } else if (Count >= 6 && Is(2, "Hash") && Is(3, "Buckets")) {
         Pool.StopAndWait();
         THashTable& Table = Pool.HashTable();

@@ -69,8 +69,7 @@ TChessSearch::TChessSearch(
     , fHistory(std::make_unique<TChessHistory>())
     , fBoard(std::make_unique<TChessBoard>())
     , fMainThread(AMainThread)
-    , fIndex(AIndex)
-    , fTimeControl([APool](const void*) { return APool->SearchNodes(); }) {
+    , fIndex(AIndex) {
     fPlyData.reserve(MaxPly);
     for (int i = 0; i < MaxPly; ++i)
         fPlyData.push_back(
@@ -86,11 +85,6 @@ TChessSearch::~TChessSearch() = default;
 
 void TChessSearch::ClearKillers() noexcept {
     for (int i = 0; i < LastPly; ++i) fPlyData[i]->ClearKillers();
-}
-
-void TChessSearch::Copy(const TChessSearch& ASearch) {
-    fBoard->Copy(*ASearch.fBoard);
-    fTimeControl.Copy(ASearch.fTimeControl);
 }
 
 void TChessSearch::PonderHit() noexcept {
@@ -110,7 +104,7 @@ bool TChessSearch::IsPushOrCheck(uint16_t AMove) const noexcept {
 
 void TChessSearch::CheckAbort(int APly) {
     fAbortSearch = fLocalGeneration != fPool->Generation();
-    if (fMainThread && fTimeControl.ShouldExit(SearchState())) {
+    if (fMainThread && fTimeControl.ShouldExit(SearchState(), TotalNodes())) {
         fAbortSearch = true;
         StopOwnSearch();
     }
@@ -452,23 +446,23 @@ template <bool AFirstPly> int32_t TChessSearch::QuiesceT(int APly, int AAlpha, i
 
 void TChessSearch::CreateRootMoves() {
     fMoves.clear();
-    if (!fSearchMoves.empty()) {
-        for (uint16_t Move : fSearchMoves) fMoves.emplace_back(Move, fChess960);
+    if (!fLimits.SearchMoves.empty()) {
+        for (uint16_t Move : fLimits.SearchMoves) fMoves.emplace_back(Move, fOptions.Chess960);
         return;
     }
     TMoveList Moves;
     fBoard->GenerateMoves(Moves);
-    for (int i = 0; i < Moves.Count; ++i) fMoves.emplace_back(Moves.Move[i], fChess960);
+    for (int i = 0; i < Moves.Count; ++i) fMoves.emplace_back(Moves.Move[i], fOptions.Chess960);
 }
 
 void TChessSearch::GetWindow(int AIndex, int32_t& AAlpha, int32_t& ABeta) noexcept {
     fFailHighCount = 0;
-    if (AIndex < fpvCount) {
+    if (AIndex < fOptions.PVCount) {
         AAlpha = -MateScore;
         ABeta = MateScore;
         return;
     }
-    const int32_t Score = int16_t(fMoves[size_t(fpvCount - 1)].Score());
+    const int32_t Score = int16_t(fMoves[size_t(fOptions.PVCount - 1)].Score());
     AAlpha = Score;
     ABeta = Score + 1;
 }
@@ -478,7 +472,7 @@ void TChessSearch::FailHigh(int AIndex, int32_t& ABeta, int32_t AScore, int ADep
     if (fMainThread && (ADepth > 3 || IsMateScore(AScore))) {
         std::string Line = "info depth " + std::to_string(ADepth) + " seldepth "
             + std::to_string(fDeepestSelective) + " score " + FormatScore(AScore) + " lowerbound";
-        if (fpvCount >= 2) Line += " multipv " + std::to_string(AIndex + 1);
+        if (fOptions.PVCount >= 2) Line += " multipv " + std::to_string(AIndex + 1);
         Line += " nodes " + std::to_string(TotalNodes()) + " pv " + fMoves[size_t(AIndex)].FailHighPV();
         Send(Line);
     }
@@ -494,9 +488,9 @@ void TChessSearch::StoreRootResult(int ADepth, int AIndex, int32_t AScore) {
             --j;
         }
         if (!fMainThread || ADepth <= 2) return;
-        if (fpvCount == 1 && j == 0)
+        if (fOptions.PVCount == 1 && j == 0)
             SendBestLine(0, ADepth);
-        else if (j < fpvCount)
+        else if (j < fOptions.PVCount)
             SendMultiPV(ADepth);
         return;
     }
@@ -539,7 +533,7 @@ void TChessSearch::StopOwnSearch() noexcept {
 
 void TChessSearch::WaitForRelease() {
     const auto StillWaiting = [this] {
-        return (SearchState() == ssPondering || fTimeControl.GetSearchType() == stInfinity)
+        return (SearchState() == ssPondering || fLimits.SearchType == stInfinity)
             && JobIsCurrent();
     };
     if (StillWaiting()) fPool->WaitWhile(StillWaiting);
@@ -576,7 +570,7 @@ void TChessSearch::AnswerAfterFailure(TSearchJob& AJob) {
         return;
     }
     TMoveList Moves;
-    AJob.fBoard.GenerateMoves(Moves);
+    AJob.Board.GenerateMoves(Moves);
     EndSearch(true, {}, "bestmove " + (Moves.Count > 0 ? Text(Moves.Move[0]) : std::string("0000")));
 }
 
@@ -591,11 +585,11 @@ void TChessSearch::RootSearch(const TSearchJob& AJob) {
     fStoppedItself = false;
     fBestMoveSent = false;
     fMoves.clear();
-    fBoard->Copy(AJob.fBoard);
-    fTimeControl.Copy(AJob.fTimeControl);
-    fTimeControl.SetBoard(fBoard.get());
-    fLocalGeneration = AJob.fGeneration;
-    if (AJob.fPonder) {
+    fBoard->Copy(AJob.Board);
+    fLimits = AJob.Limits;
+    fOptions = AJob.Options;
+    fLocalGeneration = AJob.Generation;
+    if (AJob.Ponder) {
         // A ponderhit can arrive before this thread takes its job: the pool remembers its
         // generation, and the state is set first so that a later ponderhit finds it.
         fState.store(ssPondering, std::memory_order_seq_cst);
@@ -603,11 +597,6 @@ void TChessSearch::RootSearch(const TSearchJob& AJob) {
     } else {
         fState.store(ssSearching, std::memory_order_seq_cst);
     }
-    fpvCount = AJob.fPVCount;
-    fShowCurrentLine = AJob.fShowCurrentLine;
-    fShowRefutations = AJob.fShowRefutations;
-    fSearchMoves = AJob.fSearchMoveList;
-    fChess960 = AJob.fChess960;
 
     fHistory->Decay();
     CreateRootMoves();
@@ -617,7 +606,18 @@ void TChessSearch::RootSearch(const TSearchJob& AJob) {
     TChessPlyData& Root = *fPlyData[0];
     Root.Reduction = 1;
     const int MoveCount = int(fMoves.size());
-    if (fMainThread) fTimeControl.StartSearch(AJob.fPreviousMove, uint8_t(MoveCount));
+    if (fMainThread) {
+        // The time manager weighs the table's move for the root against the best move found.
+        uint16_t HashMove = 0;
+        if (fLimits.SearchType == stAverageTime) {
+            int32_t Score = 0;
+            uint8_t Depth = 0;
+            uint8_t Flags = 0;
+            fHashTable->Probe(fBoard->Hash(), 0, Score, HashMove, Depth, Flags);
+        }
+        fTimeControl.StartSearch(fLimits, fOptions.MoveOverhead, fBoard->SideToMove(), HashMove,
+            AJob.PreviousMove, uint8_t(MoveCount));
+    }
     Root.StaticScore = int16_t(fBoard->Evaluation());
     fNodes.store(0, std::memory_order_relaxed);
     fQNodes.store(0, std::memory_order_relaxed);
@@ -647,20 +647,20 @@ void TChessSearch::RootSearch(const TSearchJob& AJob) {
             int32_t Alpha;
             int32_t Beta;
             GetWindow(j, Alpha, Beta);
-            int32_t Score = -AlphaBeta(1, Depth - 1, -Beta, -Alpha, Move, AJob.fPreviousMove, 0);
+            int32_t Score = -AlphaBeta(1, Depth - 1, -Beta, -Alpha, Move, AJob.PreviousMove, 0);
             while ((Score >= Beta || Score <= Alpha) && !fAbortSearch) {
                 ++FailCount;
                 if (Score >= Beta) {
                     FailHigh(j, Beta, Score, Depth);
-                    Score = -AlphaBeta(1, Depth - 1, -Beta, -Alpha, Move, AJob.fPreviousMove, 0);
+                    Score = -AlphaBeta(1, Depth - 1, -Beta, -Alpha, Move, AJob.PreviousMove, 0);
                 } else {
                     // Not better than the last of the best lines; a fail-high the re-search
                     // refuted leaves the best line as it was, and it is shown again.
-                    if (fpvCount == 1 && fFailHighCount > 0 && fMainThread) PrintBestLine();
+                    if (fOptions.PVCount == 1 && fFailHighCount > 0 && fMainThread) PrintBestLine();
                     break;
                 }
             }
-            if (fMainThread && fShowRefutations && !fAbortSearch) ShowRefutation(Move);
+            if (fMainThread && fOptions.ShowRefutations && !fAbortSearch) ShowRefutation(Move);
             fBoard->UnMakeMove(Root.UnmakeMove);
             fMoves[size_t(j)].AddNodes(AllNodes() - NodesBefore);
             if (!fAbortSearch) {
@@ -669,11 +669,11 @@ void TChessSearch::RootSearch(const TSearchJob& AJob) {
             }
             Best = std::max(Best, Score);
         }
-        if (fpvCount <= MoveCount - 1) SortRootMoves(fpvCount, MoveCount - 1);
+        if (fOptions.PVCount <= MoveCount - 1) SortRootMoves(fOptions.PVCount, MoveCount - 1);
         if (fAbortSearch || Depth >= MaxIterations) break;
         if (fMainThread
             && fTimeControl.ShouldExit(uint16_t(Depth), Best, fMoves[0].Move(), FailCount,
-                AllNodes(), SearchState()))
+                AllNodes(), TotalNodes(), SearchState()))
             break;
     }
 
@@ -701,7 +701,7 @@ void TChessSearch::PeriodicStatistics(int APly) {
     if (Elapsed - fTimeControl.GetLastUpdate() < StatisticsInterval) return;
     fTimeControl.SetLastUpdate(Elapsed);
     SendUpdateStatistics();
-    if (fShowCurrentLine) SendCurrentLine(APly);
+    if (fOptions.ShowCurrentLine) SendCurrentLine(APly);
 }
 
 void TChessSearch::SendUpdateStatistics() {
@@ -745,7 +745,7 @@ void TChessSearch::SendBestLine(int AIndex, int ADepth) {
     const TChessPV& Record = fMoves[size_t(AIndex)];
     std::string Line = "info depth " + std::to_string(ADepth) + " seldepth "
         + std::to_string(fDeepestSelective) + " score " + FormatScore(Record.Score());
-    if (fpvCount >= 2) Line += " multipv 1";
+    if (fOptions.PVCount >= 2) Line += " multipv 1";
     Line += " nodes " + std::to_string(TotalNodes());
     // The pv goes last: GUIs read it to the end of the line.
     if (!Record.PV().empty()) Line += " pv " + Record.PV();
@@ -753,7 +753,7 @@ void TChessSearch::SendBestLine(int AIndex, int ADepth) {
 }
 
 void TChessSearch::SendMultiPV(int ADepth) {
-    const size_t Count = std::min(size_t(fpvCount), fMoves.size());
+    const size_t Count = std::min(size_t(fOptions.PVCount), fMoves.size());
     for (size_t k = 0; k < Count; ++k) {
         const TChessPV& Record = fMoves[k];
         std::string Line = "info depth " + std::to_string(ADepth) + " seldepth "
@@ -772,7 +772,7 @@ void TChessSearch::SendPV() {
     const TChessPV& Record = fMoves[0];
     std::string Line = "info depth " + std::to_string(Record.Depth()) + " seldepth "
         + std::to_string(fDeepestSelective) + " score " + FormatScore(Record.Score());
-    if (fpvCount >= 2) Line += " multipv 1";
+    if (fOptions.PVCount >= 2) Line += " multipv 1";
     Line += " nodes " + std::to_string(TotalNodes());
     // The last line before "bestmove" always shows the move played, even when the search was
     // stopped before the first root move was done.

@@ -47,8 +47,6 @@ public:
     // or unlimited search; every worker ends idle.
     void AnswerAfterFailure(TSearchJob& AJob);
     void ClearKillers() noexcept;
-    // Copies another search's board and time control into this one.
-    void Copy(const TChessSearch& ASearch);
 
     [[nodiscard]] uint64_t AllNodes() const noexcept {
         return fNodes.load(std::memory_order_relaxed) + fQNodes.load(std::memory_order_relaxed);
@@ -69,7 +67,7 @@ public:
     [[nodiscard]] TChessHistory& History() noexcept { return *fHistory; }
     [[nodiscard]] TChessBoard& Board() noexcept { return *fBoard; }
     [[nodiscard]] TTimeControl& TimeControl() noexcept { return fTimeControl; }
-    [[nodiscard]] int32_t pvCount() const noexcept { return fpvCount; }
+    [[nodiscard]] int32_t pvCount() const noexcept { return fOptions.PVCount; }
     [[nodiscard]] const std::vector<TChessPV>& RootMoves() const noexcept { return fMoves; }
     [[nodiscard]] uint16_t InfoDelay() const noexcept { return fInfoDelay; }
     void SetInfoDelay(uint16_t AValue) noexcept { fInfoDelay = AValue; }
@@ -133,7 +131,9 @@ private:
     void SendMultiPV(int ADepth);
     void PrintBestLine();
     void SendPV();
-    [[nodiscard]] std::string Text(uint16_t AMove) const { return MoveText(AMove, fChess960); }
+    [[nodiscard]] std::string Text(uint16_t AMove) const {
+        return MoveText(AMove, fOptions.Chess960);
+    }
 
     TSearchCoordinator* fPool;
     uint32_t fLocalGeneration = 0;
@@ -144,7 +144,9 @@ private:
     bool fMainThread;
     int fIndex;
     TOnSendCommand fOnSendCommand;
-    int32_t fpvCount = 1;
+    // The job's limits and options, copied whole when a job starts.
+    TSearchLimits fLimits;
+    TSearchOptions fOptions;
     TTimeControl fTimeControl;
     // Written only by this thread; other threads read them for the node sums. On a line of
     // their own, away from the neighbouring thread's fields.
@@ -161,10 +163,6 @@ private:
     // The master stopped its own search (time, nodes); only the pool's stops count as outside.
     bool fStoppedItself = false;
     bool fBestMoveSent = false;
-    bool fShowRefutations = false;
-    bool fShowCurrentLine = false;
-    bool fChess960 = false;
-    TSearchMoveList fSearchMoves;
     int32_t fLastBroadcastScore = 0;
     std::string fLastBroadcastPV;
     std::atomic<uint8_t> fFailureHook {sfNone};

@@ -1,31 +1,19 @@
-// One search's input: private copies of the position and the limits, and the options of the
-// moment. The pool builds one per search thread; the thread that runs it frees it.
+// One search's input: a private copy of the position, the limits and the options of the moment.
+// The pool builds one per search thread; the thread that runs it frees it.
 #pragma once
 
 #include <cstdint>
 
 #include "chess/board.h"
-#include "chess/types.h"
 #include "search/searchtypes.h"
-#include "search/timecontrol.h"
 
-class TSearchJob {
-public:
-    explicit TSearchJob(TOnGetNodesEvent AOnGetNodes)
-        : fTimeControl(std::move(AOnGetNodes)) { }
-    TSearchJob(const TSearchJob&) = delete;
-    TSearchJob& operator=(const TSearchJob&) = delete;
-
-    TChessBoard fBoard;
-    TTimeControl fTimeControl;
-    uint32_t fGeneration = 0;
-    bool fPonder = false;
-    int32_t fPVCount = 1;
-    // Castling is written king-takes-rook (Chess960 notation).
-    bool fChess960 = false;
-    bool fShowRefutations = false;
-    bool fShowCurrentLine = false;
-    TSearchMoveList fSearchMoveList;
-    uint16_t fPreviousMove = 0;
-    uint16_t fPreviousMove2 = 0;
+struct TSearchJob {
+    TChessBoard Board;
+    TSearchLimits Limits;
+    TSearchOptions Options;
+    uint32_t Generation = 0;
+    bool Ponder = false;
+    // The last two moves the position command played (0 = none), newest first.
+    uint16_t PreviousMove = 0;
+    uint16_t PreviousMove2 = 0;
 };

@@ -139,8 +139,8 @@ void TSearchThread::WriteCrashReport(const TSearchJob& AJob, const std::string& 
     Add("Class:       " + AClass);
     Add("Message:     " + AMessage);
     Add(std::string("Main thread: ") + (fSearch.MainThread() ? "True" : "False"));
-    Add(std::string("Ponder:      ") + (AJob.fPonder ? "True" : "False"));
-    Add("Root FEN:    " + AJob.fBoard.GetFEN());
+    Add(std::string("Ponder:      ") + (AJob.Ponder ? "True" : "False"));
+    Add("Root FEN:    " + AJob.Board.GetFEN());
     Add("Current FEN: " + fSearch.Board().GetFEN());
     const std::vector<TChessPV>& Moves = fSearch.RootMoves();
     Add("Root moves:  " + std::to_string(Moves.size()));

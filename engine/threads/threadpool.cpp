@@ -13,8 +13,6 @@ TThreadPool::TThreadPool(TOnSendCommand AOnSendCommand)
     , fHashTable(std::make_unique<THashTable>(InitialHashMB))
     , fOnSendCommand(std::move(AOnSendCommand))
     , fOpeningBook(std::make_unique<TPolyglotOpeningBook>()) {
-    fTimeControl = std::make_unique<TTimeControl>(
-        fBoard.get(), fHashTable.get(), [this](const void*) { return GetNodes(); });
     fCoordinator.SetNodeCounter([this] { return GetNodes(); });
     SetCount(1);
 }
@@ -80,15 +78,15 @@ void TThreadPool::NewGame() {
 // Searching
 
 std::string TThreadPool::BookAnswer(bool IsPondering) {
-    if (IsPondering || !fOwnBook || fTimeControl->GetSearchType() == stInfinity) return {};
+    if (IsPondering || !fOptions.OwnBook || fLimits.SearchType == stInfinity) return {};
     const std::string Text = fOpeningBook->GetBookMove(fBoard->Hash(), *fBoard);
     if (Text.empty()) return {};
     // The book's text may name castling as the king's standard destination, and a corrupt or
     // colliding entry may name an illegal move: only a legal move of the board is played.
     const uint16_t Move = fBoard->GetMove(Text);
     if (Move == 0 || !fBoard->IsMoveLegal(Move)) return {};
-    if (!fSearchMoveList.empty()
-        && std::find(fSearchMoveList.begin(), fSearchMoveList.end(), Move) == fSearchMoveList.end())
+    const TSearchMoveList& Listed = fLimits.SearchMoves;
+    if (!Listed.empty() && std::find(Listed.begin(), Listed.end(), Move) == Listed.end())
         return {};
     return MoveText(Move, Chess960Notation());
 }
@@ -106,20 +104,17 @@ void TThreadPool::StartThinking(bool IsPondering) {
     // One generation for every job of this search.
     const uint32_t Generation = fCoordinator.NewGeneration();
     fHashTable->NewSearch();
-    const bool Chess960 = Chess960Notation();
+    TSearchOptions Options = fOptions;
+    Options.Chess960 = Chess960Notation();
     for (int i = int(fThreadList.size()) - 1; i >= 0; --i) {
-        auto* Job = new TSearchJob([this](const void*) { return GetNodes(); });
-        Job->fBoard.Copy(*fBoard);
-        Job->fTimeControl.Copy(*fTimeControl);
-        Job->fPonder = IsPondering;
-        Job->fGeneration = Generation;
-        Job->fPVCount = fPVCount;
-        Job->fChess960 = Chess960;
-        Job->fShowCurrentLine = fShowCurrentLine;
-        Job->fShowRefutations = fShowRefutations;
-        Job->fSearchMoveList = fSearchMoveList;
-        Job->fPreviousMove = fPreviousMove;
-        Job->fPreviousMove2 = fPreviousMove2;
+        auto* Job = new TSearchJob;
+        Job->Board.Copy(*fBoard);
+        Job->Limits = fLimits;
+        Job->Options = Options;
+        Job->Generation = Generation;
+        Job->Ponder = IsPondering;
+        Job->PreviousMove = fPreviousMove;
+        Job->PreviousMove2 = fPreviousMove2;
         fThreadList[size_t(i)]->Post(Job);
     }
 }
@@ -138,18 +133,4 @@ void TThreadPool::StopAndWait() {
     if (fJobs.Idle()) return;
     DoStop();
     fJobs.WaitUntilIdle();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Options
-
-void TThreadPool::SetPVCount(int32_t AValue) {
-    if (AValue == fPVCount) return;
-    if (AValue < 1) AValue = 1;
-    if (AValue > MaxPVCount) AValue = MaxPVCount;
-    fPVCount = AValue;
-}
-
-void TThreadPool::SetSearchMoveList(int ASize) {
-    fSearchMoveList.resize(ASize < 0 ? 0 : static_cast<size_t>(ASize), 0);
 }

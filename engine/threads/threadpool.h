@@ -8,6 +8,7 @@
 // thread is idle (StopAndWait).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -18,7 +19,6 @@
 #include "search/coordinator.h"
 #include "search/hashtable.h"
 #include "search/searchtypes.h"
-#include "search/timecontrol.h"
 #include "threads/searchthread.h"
 
 class TThreadPool {
@@ -54,7 +54,9 @@ public:
     // position.
     [[nodiscard]] TChessBoard& Board() { return *fBoard; }
     // The limits of the next search, filled by the go command.
-    [[nodiscard]] TTimeControl& TimeControl() { return *fTimeControl; }
+    [[nodiscard]] TSearchLimits& Limits() { return fLimits; }
+    // The options every search starts with; the GUI sets them.
+    [[nodiscard]] TSearchOptions& Options() { return fOptions; }
 
     // The transposition table every search thread shares; created with 4 MB.
     [[nodiscard]] THashTable& HashTable() { return *fHashTable; }
@@ -69,30 +71,28 @@ public:
     [[nodiscard]] TSearchThread& MasterThread() { return *fMasterThread; }
     [[nodiscard]] TSearchThread& Thread(int AIndex) { return *fThreadList[size_t(AIndex)]; }
 
-    [[nodiscard]] bool OwnBook() const { return fOwnBook; }
-    void SetOwnBook(bool AValue) { fOwnBook = AValue; }
+    [[nodiscard]] bool OwnBook() const { return fOptions.OwnBook; }
+    void SetOwnBook(bool AValue) { fOptions.OwnBook = AValue; }
 
     // Number of principal variations searched, 1 to 255.
-    [[nodiscard]] int32_t pvCount() const { return fPVCount; }
-    void SetPVCount(int32_t AValue);
+    [[nodiscard]] int32_t pvCount() const { return fOptions.PVCount; }
+    void SetPVCount(int32_t AValue) { fOptions.PVCount = std::clamp(AValue, 1, MaxPVCount); }
 
     // The UCI_Chess960 option as the GUI set it.
-    [[nodiscard]] bool Chess960() const { return fChess960; }
-    void SetChess960(bool AValue) { fChess960 = AValue; }
+    [[nodiscard]] bool Chess960() const { return fOptions.Chess960; }
+    void SetChess960(bool AValue) { fOptions.Chess960 = AValue; }
     // The notation of the game on the board: Chess960 (castling king-takes-rook) when the GUI
     // asked for it or the castling setup is not the standard one.
     [[nodiscard]] bool Chess960Notation() const {
-        return fChess960 || fBoard->CastlingSetup().Chess960();
+        return fOptions.Chess960 || fBoard->CastlingSetup().Chess960();
     }
-    [[nodiscard]] bool ShowCurrentLine() const { return fShowCurrentLine; }
-    void SetShowCurrentLine(bool AValue) { fShowCurrentLine = AValue; }
-    [[nodiscard]] bool ShowRefutations() const { return fShowRefutations; }
-    void SetShowRefutations(bool AValue) { fShowRefutations = AValue; }
+    [[nodiscard]] bool ShowCurrentLine() const { return fOptions.ShowCurrentLine; }
+    void SetShowCurrentLine(bool AValue) { fOptions.ShowCurrentLine = AValue; }
+    [[nodiscard]] bool ShowRefutations() const { return fOptions.ShowRefutations; }
+    void SetShowRefutations(bool AValue) { fOptions.ShowRefutations = AValue; }
 
     // Root-move restriction of the next search; empty means every legal move.
-    [[nodiscard]] TSearchMoveList& SearchMoveList() { return fSearchMoveList; }
-    // Resizes the restriction list; new entries are 0.
-    void SetSearchMoveList(int ASize);
+    [[nodiscard]] TSearchMoveList& SearchMoveList() { return fLimits.SearchMoves; }
 
     // The last two moves the position command played (0 = none), newest first.
     [[nodiscard]] uint16_t PreviousMove() const { return fPreviousMove; }
@@ -109,20 +109,15 @@ public:
 
 private:
     std::unique_ptr<TChessBoard> fBoard;
-    std::unique_ptr<TTimeControl> fTimeControl;
+    TSearchLimits fLimits;
+    TSearchOptions fOptions;
     TSearchCoordinator fCoordinator;
     TJobCounter fJobs;
     std::unique_ptr<THashTable> fHashTable;
     std::vector<std::unique_ptr<TSearchThread>> fThreadList;
     TSearchThread* fMasterThread = nullptr;
     TOnSendCommand fOnSendCommand;
-    bool fOwnBook = false;
     std::unique_ptr<TPolyglotOpeningBook> fOpeningBook;
-    int32_t fPVCount = 1;
-    bool fChess960 = false;
-    bool fShowCurrentLine = false;
-    bool fShowRefutations = false;
-    TSearchMoveList fSearchMoveList;
     uint16_t fPreviousMove = 0;
     uint16_t fPreviousMove2 = 0;
 };
