@@ -11,6 +11,7 @@
 #include "platform/stacktrace.h"
 #include "search/hashtable.h"
 #include "search/history.h"
+#include "search/info.h"
 #include "search/score.h"
 
 namespace {
@@ -49,12 +50,6 @@ constexpr int64_t StatisticsInterval = 1000;
 
 // ---------------------------------------------------------------------------------------------
 // Helpers
-
-std::string TChessSearch::FormatScore(int32_t AScore) {
-    if (AScore >= MateBound) return "mate " + std::to_string((MateScore - AScore) / 2 + 1);
-    if (AScore <= -MateBound) return "mate -" + std::to_string((AScore + MateScore) / 2);
-    return "cp " + std::to_string(AScore);
-}
 
 bool TChessSearch::IsRecapture(uint16_t AMove1, uint16_t AMove2) noexcept {
     const TMoveRecord& First = MoveTable[AMove1];
@@ -470,11 +465,10 @@ void TChessSearch::GetWindow(int AIndex, int32_t& AAlpha, int32_t& ABeta) noexce
 void TChessSearch::FailHigh(int AIndex, int32_t& ABeta, int32_t AScore, int ADepth) {
     ABeta = MateScore;
     if (fMainThread && (ADepth > 3 || IsMateScore(AScore))) {
-        std::string Line = "info depth " + std::to_string(ADepth) + " seldepth "
-            + std::to_string(fDeepestSelective) + " score " + FormatScore(AScore) + " lowerbound";
-        if (fOptions.PVCount >= 2) Line += " multipv " + std::to_string(AIndex + 1);
-        Line += " nodes " + std::to_string(TotalNodes()) + " pv " + fMoves[size_t(AIndex)].FailHighPV();
-        Send(Line);
+        TSearchInfo Info = LineInfo(ADepth, AScore, fOptions.PVCount >= 2 ? AIndex + 1 : 0);
+        Info.LowerBound = true;
+        Info.PV = fMoves[size_t(AIndex)].FailHighPV();
+        Send(FormatInfo(Info));
     }
     ++fFailHighCount;
 }
@@ -562,11 +556,13 @@ void TChessSearch::AnswerAfterFailure(TSearchJob& AJob) {
     // The helpers stop with the master; the GUI still gets its one answer, after the usual wait
     // of a pondering or unlimited search.
     if (!fMoves.empty()) {
+        // The last result as far as it is known: no seldepth or nodes of a search that failed.
         const TChessPV& First = fMoves[0];
-        EndSearch(true,
-            "info depth " + std::to_string(std::max(1, First.Depth())) + " score "
-                + FormatScore(First.Score()) + " pv " + Text(First.Move()),
-            First.BestMoveStr());
+        TSearchInfo Info;
+        Info.Depth = std::max(1, First.Depth());
+        Info.Score = First.Score();
+        Info.PV = Text(First.Move());
+        EndSearch(true, FormatInfo(Info), First.BestMoveStr());
         return;
     }
     TMoveList Moves;
@@ -741,26 +737,32 @@ void TChessSearch::ShowRefutation(uint16_t AMove) {
         Send("info refutation " + Text(AMove) + " " + Text(Move));
 }
 
+TSearchInfo TChessSearch::LineInfo(int ADepth, int32_t AScore, int AMultiPV) const {
+    TSearchInfo Info;
+    Info.Depth = ADepth;
+    Info.SelDepth = fDeepestSelective;
+    Info.Score = AScore;
+    Info.MultiPV = AMultiPV;
+    Info.HasNodes = true;
+    Info.Nodes = TotalNodes();
+    return Info;
+}
+
 void TChessSearch::SendBestLine(int AIndex, int ADepth) {
     const TChessPV& Record = fMoves[size_t(AIndex)];
-    std::string Line = "info depth " + std::to_string(ADepth) + " seldepth "
-        + std::to_string(fDeepestSelective) + " score " + FormatScore(Record.Score());
-    if (fOptions.PVCount >= 2) Line += " multipv 1";
-    Line += " nodes " + std::to_string(TotalNodes());
-    // The pv goes last: GUIs read it to the end of the line.
-    if (!Record.PV().empty()) Line += " pv " + Record.PV();
-    Send(Line);
+    TSearchInfo Info = LineInfo(ADepth, Record.Score(), fOptions.PVCount >= 2 ? 1 : 0);
+    Info.PV = Record.PV();
+    Send(FormatInfo(Info));
 }
 
 void TChessSearch::SendMultiPV(int ADepth) {
     const size_t Count = std::min(size_t(fOptions.PVCount), fMoves.size());
     for (size_t k = 0; k < Count; ++k) {
         const TChessPV& Record = fMoves[k];
-        std::string Line = "info depth " + std::to_string(ADepth) + " seldepth "
-            + std::to_string(fDeepestSelective) + " score " + FormatScore(Record.Score())
-            + " multipv " + std::to_string(k + 1);
-        if (!Record.PV().empty()) Line += " pv " + Record.PV();
-        Send(Line);
+        TSearchInfo Info = LineInfo(ADepth, Record.Score(), int(k + 1));
+        Info.HasNodes = false;
+        Info.PV = Record.PV();
+        Send(FormatInfo(Info));
     }
 }
 
@@ -770,12 +772,10 @@ void TChessSearch::PrintBestLine() {
 
 void TChessSearch::SendPV() {
     const TChessPV& Record = fMoves[0];
-    std::string Line = "info depth " + std::to_string(Record.Depth()) + " seldepth "
-        + std::to_string(fDeepestSelective) + " score " + FormatScore(Record.Score());
-    if (fOptions.PVCount >= 2) Line += " multipv 1";
-    Line += " nodes " + std::to_string(TotalNodes());
+    TSearchInfo Info
+        = LineInfo(Record.Depth(), Record.Score(), fOptions.PVCount >= 2 ? 1 : 0);
     // The last line before "bestmove" always shows the move played, even when the search was
     // stopped before the first root move was done.
-    Line += " pv " + (Record.PV().empty() ? Text(Record.Move()) : Record.PV());
-    Send(Line);
+    Info.PV = Record.PV().empty() ? Text(Record.Move()) : Record.PV();
+    Send(FormatInfo(Info));
 }

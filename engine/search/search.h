@@ -17,6 +17,7 @@
 #include "chess/types.h"
 #include "search/plydata.h"
 #include "search/coordinator.h"
+#include "search/info.h"
 #include "search/pv.h"
 #include "search/searchjob.h"
 #include "search/searchtypes.h"
@@ -77,8 +78,6 @@ public:
         fFailureHook.store(AValue, std::memory_order_relaxed);
     }
 
-    // "mate N", "mate -N" or "cp N".
-    [[nodiscard]] static std::string FormatScore(int32_t AScore);
     // Both moves capture, onto the same square.
     [[nodiscard]] static bool IsRecapture(uint16_t AMove1, uint16_t AMove2) noexcept;
 
@@ -126,7 +125,10 @@ private:
     void SendCurrentLine(int APly);
     void SendCurrMove(uint16_t AMove, int AIndex, int ADepth);
     void ShowRefutation(uint16_t AMove);
-    // "info depth … score … [multipv 1] nodes … pv …" for root record AIndex at depth ADepth.
+    // An info line's record with the depth, seldepth, score, multi-PV index (0 for none) and
+    // the search's nodes filled in.
+    [[nodiscard]] TSearchInfo LineInfo(int ADepth, int32_t AScore, int AMultiPV) const;
+    // The line of root record AIndex at depth ADepth.
     void SendBestLine(int AIndex, int ADepth);
     void SendMultiPV(int ADepth);
     void PrintBestLine();

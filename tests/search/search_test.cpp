@@ -8,6 +8,7 @@
 
 #include "chess/board.h"
 #include "search/engine_session.h"
+#include "search/info.h"
 #include "search/search.h"
 
 namespace {
@@ -40,7 +41,7 @@ TEST(FormatScoreTest, MateScoresCountMovesFromTheSideToMove) {
         {-32765, "mate -1"}, {-32763, "mate -2"}, {-32512, "mate -127"},
         {250, "cp 250"}, {0, "cp 0"}, {-32511, "cp -32511"}, {32511, "cp 32511"},
     };
-    for (const TCase& Case : Cases) EXPECT_EQ(TChessSearch::FormatScore(Case.Score), Case.Text);
+    for (const TCase& Case : Cases) EXPECT_EQ(FormatScore(Case.Score), Case.Text);
 }
 
 TEST_F(SearchTest, MatesAreFoundAndReportedInMoves) {

@@ -1,0 +1,20 @@
+#include "search/info.h"
+
+#include "search/score.h"
+
+std::string FormatScore(int32_t AScore) {
+    if (AScore >= MateBound) return "mate " + std::to_string((MateScore - AScore) / 2 + 1);
+    if (AScore <= -MateBound) return "mate -" + std::to_string((AScore + MateScore) / 2);
+    return "cp " + std::to_string(AScore);
+}
+
+std::string FormatInfo(const TSearchInfo& AInfo) {
+    std::string Line = "info depth " + std::to_string(AInfo.Depth);
+    if (AInfo.SelDepth >= 0) Line += " seldepth " + std::to_string(AInfo.SelDepth);
+    Line += " score " + FormatScore(AInfo.Score);
+    if (AInfo.LowerBound) Line += " lowerbound";
+    if (AInfo.MultiPV > 0) Line += " multipv " + std::to_string(AInfo.MultiPV);
+    if (AInfo.HasNodes) Line += " nodes " + std::to_string(AInfo.Nodes);
+    if (!AInfo.PV.empty()) Line += " pv " + AInfo.PV;
+    return Line;
+}
