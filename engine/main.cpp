@@ -1,9 +1,7 @@
-#include "chess/tables.h"
 #include "frontend/uci.h"
-#include "search/lmr.h"
+#include "search/init.h"
 
 int main(int argc, char** argv) {
-    InitChessTables();
-    InitLateMoveReductions();
+    InitEngineTables();
     return RunEngine(argc, argv);
 }
