@@ -437,7 +437,10 @@ void TUCI::DoUci(const TTokens&) {
 }
 
 void TUCI::DoIsReady(const TTokens&) {
-    // Answered at once, also while a search runs: the search never holds up the command loop.
+    // Answered at once while a search runs. A search that was told to stop answers first: a GUI
+    // that sends "stop" and "isready" takes the next "bestmove" after "readyok" as the answer
+    // to its next "go", so the stopped search's must come before it.
+    fThreadPool->WaitForStoppedSearch();
     SendCommand("readyok");
 }
 

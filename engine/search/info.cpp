@@ -1,5 +1,8 @@
 #include "search/info.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "search/score.h"
 
 std::string FormatScore(int32_t AScore) {
@@ -14,7 +17,12 @@ std::string FormatInfo(const TSearchInfo& AInfo) {
     Line += " score " + FormatScore(AInfo.Score);
     if (AInfo.LowerBound) Line += " lowerbound";
     if (AInfo.MultiPV > 0) Line += " multipv " + std::to_string(AInfo.MultiPV);
-    if (AInfo.HasNodes) Line += " nodes " + std::to_string(AInfo.Nodes);
+    Line += " nodes " + std::to_string(AInfo.Nodes) + " nps " + std::to_string(AInfo.NodesPerSecond)
+        + " hashfull " + std::to_string(AInfo.HashFull) + " time " + std::to_string(AInfo.Time);
     if (!AInfo.PV.empty()) Line += " pv " + AInfo.PV;
     return Line;
+}
+
+uint64_t NodesPerSecond(uint64_t ANodes, int64_t AMilliseconds) {
+    return uint64_t(std::nearbyint(double(ANodes) * 1000.0 / double(std::max<int64_t>(1, AMilliseconds))));
 }

@@ -15,15 +15,21 @@ struct TSearchInfo {
     bool LowerBound = false;
     // The line's index in a multi-PV report; not written when 0.
     int MultiPV = 0;
-    // The search's node count; written only with HasNodes.
-    bool HasNodes = false;
+    // The search's statistics at the moment of the line: every line with a score and a pv
+    // carries them (GUIs such as ChessX drop analysis lines without nodes and time, and Scid
+    // reads its time and speed from them).
     uint64_t Nodes = 0;
+    uint64_t NodesPerSecond = 0;
+    int HashFull = 0;
+    int64_t Time = 0;
     // The moves of the line; not written when empty.
     std::string PV;
 };
 
-// "info depth D [seldepth S] score X [lowerbound] [multipv K] [nodes N] [pv ...]". The pv goes
-// last: GUIs read it to the end of the line.
+// "info depth D [seldepth S] score X [lowerbound] [multipv K] nodes N nps R hashfull H time T
+// [pv ...]". The pv goes last: GUIs read it to the end of the line.
 [[nodiscard]] std::string FormatInfo(const TSearchInfo& AInfo);
 // "mate N", "mate -N" or "cp N".
 [[nodiscard]] std::string FormatScore(int32_t AScore);
+// Nodes per second over AMilliseconds (a search younger than a millisecond counts as one).
+[[nodiscard]] uint64_t NodesPerSecond(uint64_t ANodes, int64_t AMilliseconds);

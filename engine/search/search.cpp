@@ -36,6 +36,12 @@ constexpr int MaxIterations = 255;
 // Nodes between two looks at the stop signal and the clock.
 constexpr uint64_t CheckInterval = 4096;
 constexpr int64_t StatisticsInterval = 1000;
+// Fail-high lines carry a one-move pv that GUIs show as an ordinary line: they wait until the
+// search has run this long (milliseconds).
+constexpr int64_t BoundLineDelay = 1000;
+// A multi-PV block is written when an iteration completes, and within a long iteration at most
+// this often (milliseconds).
+constexpr int64_t MultiPVInterval = 1000;
 
 [[nodiscard]] bool IsQuiet(uint16_t AMove) noexcept {
     const TMoveRecord& Record = MoveTable[AMove];
@@ -464,12 +470,14 @@ void TChessSearch::GetWindow(int AIndex, int32_t& AAlpha, int32_t& ABeta) noexce
 
 void TChessSearch::FailHigh(int AIndex, int32_t& ABeta, int32_t AScore, int ADepth) {
     ABeta = MateScore;
-    if (fMainThread && (ADepth > 3 || IsMateScore(AScore))) {
-        TSearchInfo Info = LineInfo(ADepth, AScore, fOptions.PVCount >= 2 ? AIndex + 1 : 0);
-        Info.LowerBound = true;
-        Info.PV = fMoves[size_t(AIndex)].FailHighPV();
-        Send(FormatInfo(Info));
-    }
+    // A move beyond the multi-PV lines has no line of its own to report in yet.
+    const bool MultiPV = fOptions.PVCount >= 2;
+    if (!fMainThread || (MultiPV && AIndex >= fOptions.PVCount)) return;
+    if ((ADepth <= 3 && !IsMateScore(AScore)) || fTimeControl.Elapsed() < BoundLineDelay) return;
+    TSearchInfo Info = LineInfo(ADepth, AScore, MultiPV ? AIndex + 1 : 0);
+    Info.LowerBound = true;
+    Info.PV = fMoves[size_t(AIndex)].FailHighPV();
+    Send(FormatInfo(Info));
     ++fFailHighCount;
 }
 
@@ -481,14 +489,20 @@ void TChessSearch::StoreRootResult(int ADepth, int AIndex, int32_t AScore) {
             std::swap(fMoves[size_t(j)], fMoves[size_t(j - 1)]);
             --j;
         }
-        if (!fMainThread || ADepth <= 2) return;
-        if (fOptions.PVCount == 1 && j == 0)
+        if (!fMainThread) return;
+        if (fOptions.PVCount >= 2) {
+            if (j < fOptions.PVCount) SendChangedMultiPV();
+        } else if (j == 0 && ADepth > 2) {
             SendBestLine(0, ADepth);
-        else if (j < fOptions.PVCount)
-            SendMultiPV(ADepth);
+        }
         return;
     }
-    if (!fMainThread || ADepth <= 3) return;
+    if (!fMainThread) return;
+    if (fOptions.PVCount >= 2) {
+        SendChangedMultiPV();
+        return;
+    }
+    if (ADepth <= 3) return;
     const TChessPV& First = fMoves[0];
     if (IsMateScore(First.Score()) && First.Score() == fLastBroadcastScore
         && First.PV() == fLastBroadcastPV)
@@ -556,11 +570,10 @@ void TChessSearch::AnswerAfterFailure(TSearchJob& AJob) {
     // The helpers stop with the master; the GUI still gets its one answer, after the usual wait
     // of a pondering or unlimited search.
     if (!fMoves.empty()) {
-        // The last result as far as it is known: no seldepth or nodes of a search that failed.
+        // The last result as far as it is known; no seldepth of a search that failed.
         const TChessPV& First = fMoves[0];
-        TSearchInfo Info;
-        Info.Depth = std::max(1, First.Depth());
-        Info.Score = First.Score();
+        TSearchInfo Info = LineInfo(std::max(1, First.Depth()), First.Score(), 0);
+        Info.SelDepth = -1;
         Info.PV = Text(First.Move());
         EndSearch(true, FormatInfo(Info), First.BestMoveStr());
         return;
@@ -598,6 +611,9 @@ void TChessSearch::RootSearch(const TSearchJob& AJob) {
     CreateRootMoves();
     fLastBroadcastScore = 0;
     fLastBroadcastPV.clear();
+    fLastMultiPVTime = 0;
+    fMultiPVSent = false;
+    fMultiPVChanged = false;
 
     TChessPlyData& Root = *fPlyData[0];
     Root.Reduction = 1;
@@ -656,7 +672,10 @@ void TChessSearch::RootSearch(const TSearchJob& AJob) {
                     break;
                 }
             }
-            if (fMainThread && fOptions.ShowRefutations && !fAbortSearch) ShowRefutation(Move);
+            // Only a move outside the best lines has a refutation.
+            if (fMainThread && fOptions.ShowRefutations && !fAbortSearch && j >= fOptions.PVCount
+                && Score <= Alpha)
+                ShowRefutation(Move);
             fBoard->UnMakeMove(Root.UnmakeMove);
             fMoves[size_t(j)].AddNodes(AllNodes() - NodesBefore);
             if (!fAbortSearch) {
@@ -665,6 +684,8 @@ void TChessSearch::RootSearch(const TSearchJob& AJob) {
             }
             Best = std::max(Best, Score);
         }
+        // Every completed iteration reports its multi-PV lines, the shallow ones included.
+        if (fMainThread && fOptions.PVCount >= 2 && !fAbortSearch) SendMultiPV();
         if (fOptions.PVCount <= MoveCount - 1) SortRootMoves(fOptions.PVCount, MoveCount - 1);
         if (fAbortSearch || Depth >= MaxIterations) break;
         if (fMainThread
@@ -704,14 +725,15 @@ void TChessSearch::SendUpdateStatistics() {
     const int64_t Elapsed = fTimeControl.Elapsed();
     if (Elapsed <= 0) return;
     const uint64_t Nodes = TotalNodes();
-    const auto Nps = uint64_t(std::nearbyint(double(Nodes) * 1000.0 / double(Elapsed)));
+    const uint64_t Nps = NodesPerSecond(Nodes, Elapsed);
     Send("info time " + std::to_string(Elapsed) + " nodes " + std::to_string(Nodes) + " nps "
         + std::to_string(Nps) + " hashfull " + std::to_string(fHashTable->GetUtilization()));
 }
 
 void TChessSearch::SendCurrentLine(int APly) {
+    // The line ends before a null move: GUIs cannot read "0000" in it.
     std::string Line = "info currline";
-    for (int i = 0; i < APly; ++i) {
+    for (int i = 0; i < APly && fPlyData[i]->MovePlayed != NullMove; ++i) {
         Line += ' ';
         Line += Text(fPlyData[i]->MovePlayed);
     }
@@ -743,8 +765,10 @@ TSearchInfo TChessSearch::LineInfo(int ADepth, int32_t AScore, int AMultiPV) con
     Info.SelDepth = fDeepestSelective;
     Info.Score = AScore;
     Info.MultiPV = AMultiPV;
-    Info.HasNodes = true;
     Info.Nodes = TotalNodes();
+    Info.Time = fTimeControl.Elapsed();
+    Info.NodesPerSecond = NodesPerSecond(Info.Nodes, Info.Time);
+    Info.HashFull = fHashTable->GetUtilization();
     return Info;
 }
 
@@ -755,15 +779,25 @@ void TChessSearch::SendBestLine(int AIndex, int ADepth) {
     Send(FormatInfo(Info));
 }
 
-void TChessSearch::SendMultiPV(int ADepth) {
+void TChessSearch::SendMultiPV() {
+    fMultiPVChanged = false;
+    fMultiPVSent = true;
+    fLastMultiPVTime = fTimeControl.Elapsed();
     const size_t Count = std::min(size_t(fOptions.PVCount), fMoves.size());
     for (size_t k = 0; k < Count; ++k) {
+        // Each line at the depth its move was last searched to; a move not searched yet has
+        // no line.
         const TChessPV& Record = fMoves[k];
-        TSearchInfo Info = LineInfo(ADepth, Record.Score(), int(k + 1));
-        Info.HasNodes = false;
+        if (Record.PV().empty()) continue;
+        TSearchInfo Info = LineInfo(Record.Depth(), Record.Score(), int(k + 1));
         Info.PV = Record.PV();
         Send(FormatInfo(Info));
     }
+}
+
+void TChessSearch::SendChangedMultiPV() {
+    fMultiPVChanged = true;
+    if (fTimeControl.Elapsed() - fLastMultiPVTime >= MultiPVInterval) SendMultiPV();
 }
 
 void TChessSearch::PrintBestLine() {
@@ -771,9 +805,13 @@ void TChessSearch::PrintBestLine() {
 }
 
 void TChessSearch::SendPV() {
+    if (fOptions.PVCount >= 2) {
+        // The last block stands unless the search was stopped after it changed.
+        if (fMultiPVChanged || !fMultiPVSent) SendMultiPV();
+        return;
+    }
     const TChessPV& Record = fMoves[0];
-    TSearchInfo Info
-        = LineInfo(Record.Depth(), Record.Score(), fOptions.PVCount >= 2 ? 1 : 0);
+    TSearchInfo Info = LineInfo(Record.Depth(), Record.Score(), 0);
     // The last line before "bestmove" always shows the move played, even when the search was
     // stopped before the first root move was done.
     Info.PV = Record.PV().empty() ? Text(Record.Move()) : Record.PV();

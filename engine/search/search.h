@@ -130,7 +130,11 @@ private:
     [[nodiscard]] TSearchInfo LineInfo(int ADepth, int32_t AScore, int AMultiPV) const;
     // The line of root record AIndex at depth ADepth.
     void SendBestLine(int AIndex, int ADepth);
-    void SendMultiPV(int ADepth);
+    // The multi-PV block, one line for each of the best moves.
+    void SendMultiPV();
+    // One of the multi-PV lines has changed within an iteration: the block, when the last one
+    // is a while ago.
+    void SendChangedMultiPV();
     void PrintBestLine();
     void SendPV();
     [[nodiscard]] std::string Text(uint16_t AMove) const {
@@ -166,6 +170,11 @@ private:
     bool fStoppedItself = false;
     bool fBestMoveSent = false;
     int32_t fLastBroadcastScore = 0;
+    // When the last multi-PV block was written, whether one was, and whether a line has
+    // changed since.
+    int64_t fLastMultiPVTime = 0;
+    bool fMultiPVSent = false;
+    bool fMultiPVChanged = false;
     std::string fLastBroadcastPV;
     std::atomic<uint8_t> fFailureHook {sfNone};
 };

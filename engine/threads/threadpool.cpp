@@ -93,6 +93,7 @@ std::string TThreadPool::BookAnswer(bool IsPondering) {
 
 void TThreadPool::StartThinking(bool IsPondering) {
     StopAndWait();
+    fStopSent = false;
     fCoordinator.ResetSearchComplete();
     const std::string BookMove = BookAnswer(IsPondering);
     if (!BookMove.empty()) {
@@ -120,6 +121,7 @@ void TThreadPool::StartThinking(bool IsPondering) {
 }
 
 void TThreadPool::DoStop() {
+    fStopSent = true;
     fCoordinator.NewGeneration();
 }
 

@@ -42,6 +42,11 @@ public:
     void StopAndWait();
     // Waits until the last search has written its "bestmove" (at once when none runs).
     void WaitForSearch() { fCoordinator.WaitForSearch(); }
+    // Waits for the "bestmove" of a search that has been told to stop; returns at once while a
+    // search runs on that nobody stopped.
+    void WaitForStoppedSearch() {
+        if (fStopSent) WaitForSearch();
+    }
     // Nodes of the running (or last) search, summed over all threads.
     [[nodiscard]] uint64_t GetNodes() const;
 
@@ -117,6 +122,8 @@ private:
     std::vector<std::unique_ptr<TSearchThread>> fThreadList;
     TSearchThread* fMasterThread = nullptr;
     TOnSendCommand fOnSendCommand;
+    // A stop has been sent since the last search started (only the command loop uses it).
+    bool fStopSent = false;
     std::unique_ptr<TPolyglotOpeningBook> fOpeningBook;
     uint16_t fPreviousMove = 0;
     uint16_t fPreviousMove2 = 0;

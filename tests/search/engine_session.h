@@ -2,6 +2,7 @@
 // engine itself is driven by TSession (frontend/uci_test_support.h).
 #pragma once
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,4 +17,10 @@ inline std::string InfoField(const std::string& ALine, const std::string& AKey) 
     if (At == std::string::npos) return {};
     const size_t Start = At + Key.size();
     return ALine.substr(Start, ALine.find(' ', Start) - Start);
+}
+
+// An info line without its clock readings (nps and time), which differ from run to run.
+inline std::string WithoutClock(const std::string& ALine) {
+    static const std::regex Clock(" (nps|time) [0-9]+");
+    return std::regex_replace(ALine, Clock, "");
 }

@@ -136,9 +136,10 @@ TEST_F(SearchTest, MultiPVReportsTheBestLinesInOrder) {
     EXPECT_NE(FirstMoves[1], FirstMoves[2]);
     EXPECT_NE(FirstMoves[0], FirstMoves[2]);
     // The move played is the first move of the last "multipv 1" line.
-    const TLines Scores = ScoreLines(Lines);
-    EXPECT_EQ(InfoField(Scores.back(), "multipv"), "1");
-    EXPECT_EQ(Lines.back().substr(9, 4), InfoField(Scores.back(), "pv"));
+    std::string LastFirst;
+    for (const std::string& Line : ScoreLines(Lines))
+        if (InfoField(Line, "multipv") == "1") LastFirst = Line;
+    EXPECT_EQ(Lines.back().substr(9, 4), InfoField(LastFirst, "pv"));
 }
 
 TEST_F(SearchTest, ReportsHaveThePVLastAndFollowTheDepthRules) {
@@ -170,8 +171,9 @@ TEST_F(SearchTest, AnEqualMateLineIsNotRepeated) {
     for (const std::string& Line : ScoreLines(Lines))
         if (Line.find(" lowerbound") == std::string::npos) Best.push_back(Line);
     ASSERT_EQ(Best.size(), 2u);
-    EXPECT_EQ(Best.front(),
-        "info depth 4 seldepth 0 score mate 1 nodes " + InfoField(Best.front(), "nodes") + " pv a1a8");
+    EXPECT_EQ(WithoutClock(Best.front()),
+        "info depth 4 seldepth 0 score mate 1 nodes " + InfoField(Best.front(), "nodes")
+            + " hashfull " + InfoField(Best.front(), "hashfull") + " pv a1a8");
     EXPECT_EQ(InfoField(Best.back(), "depth"), "12");
 }
 
@@ -213,7 +215,7 @@ TEST_F(SearchTest, OneThreadSearchesTheSameTreeEveryTime) {
         TLines Result;
         for (const std::string& Line : ALines)
             if (Line.rfind("info time", 0) != 0 && Line.find("currmove") == std::string::npos)
-                Result.push_back(Line);
+                Result.push_back(WithoutClock(Line));
         return Result;
     };
     TSession Session;
@@ -235,8 +237,8 @@ TEST_F(SearchTest, AQueenEndingSearchesToDepthSeventyWithinThePlyRecords) {
 }
 
 TEST_F(SearchTest, CurrentLineAndRefutationsComeOnRequestAfterTheDelay) {
-    // A null move on the line reads 0000.
-    const std::regex CurrLine("info currline( ([a-h][1-8][a-h][1-8][nbrq]?|0000))+");
+    // The current line ends before a null move: no "0000" in it.
+    const std::regex CurrLine("info currline( [a-h][1-8][a-h][1-8][nbrq]?)*");
     const std::regex Refutation("info refutation [a-h][1-8][a-h][1-8]( [a-h][1-8][a-h][1-8][nbrq]?)?");
     const std::regex CurrMove("info depth \\d+ seldepth \\d+ currmovenumber \\d+ currmove [a-h][1-8][a-h][1-8]");
     for (const bool Shown : {true, false}) {

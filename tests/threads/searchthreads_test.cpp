@@ -193,7 +193,8 @@ TEST_F(SearchThreadsTest, AFailingSearchIsReportedAndAnsweredOnce) {
     ASSERT_GE(Lines.size(), 2u);
     EXPECT_EQ(TSession::Count(Lines, "bestmove"), 1u);
     const std::string& Last = Lines[Lines.size() - 2];
-    EXPECT_TRUE(std::regex_match(Last, std::regex("info depth [1-9][0-9]* score cp -?[0-9]+ pv [a-h][1-8][a-h][1-8]")))
+    EXPECT_TRUE(std::regex_match(Last, std::regex("info depth [1-9][0-9]* score cp -?[0-9]+ nodes [0-9]+ nps [0-9]+ "
+                                               "hashfull [0-9]+ time [0-9]+ pv [a-h][1-8][a-h][1-8]")))
         << Last;
     EXPECT_EQ(Lines.back().substr(9, 4), InfoField(Last, "pv"));
 
