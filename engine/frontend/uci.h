@@ -4,7 +4,7 @@
 //   command         acts                                             waits for a search?
 //   quit            ends the loop                                    no (the pool stops it)
 //   uci             identification and option lines, "uciok"        no
-//   isready         "readyok" (after a stopped search's "bestmove")           no
+//   isready         "readyok" (a stopped search's bestmove first)    no
 //   ucinewgame      forgets the previous game                        no
 //   ponderhit       pondering becomes normal search                  no
 //   stop            ends the running search                          no
