@@ -786,11 +786,11 @@ void TChessSearch::SendMultiPV() {
     const size_t Count = std::min(size_t(fOptions.PVCount), fMoves.size());
     for (size_t k = 0; k < Count; ++k) {
         // Each line at the depth its move was last searched to; a move not searched yet has
-        // no line.
+        // no line, except the first, which shows the move that would be played.
         const TChessPV& Record = fMoves[k];
-        if (Record.PV().empty()) continue;
+        if (Record.PV().empty() && k > 0) continue;
         TSearchInfo Info = LineInfo(Record.Depth(), Record.Score(), int(k + 1));
-        Info.PV = Record.PV();
+        Info.PV = Record.PV().empty() ? Text(Record.Move()) : Record.PV();
         Send(FormatInfo(Info));
     }
 }

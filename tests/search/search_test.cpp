@@ -178,18 +178,25 @@ TEST_F(SearchTest, AnEqualMateLineIsNotRepeated) {
 }
 
 TEST_F(SearchTest, AStoppedSearchStillShowsAScoreAndTheMovePlayed) {
-    TSession Session;
-    Session.Send("position startpos\n");
-    const size_t Mark = Session.Mark();
-    Session.Send("go infinite\nstop\n");
-    Session.Engine.ThreadPool().WaitForSearch();
-    const TLines Lines = Session.Since(Mark);
-    ASSERT_GE(Lines.size(), 2u);
-    const std::string& Last = Lines[Lines.size() - 2];
-    EXPECT_NE(Last.find(" score "), std::string::npos) << Last;
-    const std::string Move = Lines.back().substr(9, 4);
-    EXPECT_EQ(InfoField(Last, "pv"), Move) << Last;
-    EXPECT_EQ(ScoreLines(Lines).back(), Last);
+    // With MultiPV the move played is the last "multipv 1" line's; the block may follow it.
+    for (const char* PVCount : {"1", "3"}) {
+        SCOPED_TRACE(PVCount);
+        TSession Session;
+        Session.Send(std::string("setoption name MultiPV value ") + PVCount + "\nposition startpos\n");
+        const size_t Mark = Session.Mark();
+        Session.Send("go infinite\nstop\n");
+        Session.Engine.ThreadPool().WaitForSearch();
+        const TLines Lines = Session.Since(Mark);
+        ASSERT_GE(Lines.size(), 2u);
+        const std::string Move = Lines.back().substr(9, 4);
+        std::string Last;
+        for (const std::string& Line : ScoreLines(Lines))
+            if (InfoField(Line, "multipv") == (PVCount[0] == '1' ? "" : "1")) Last = Line;
+        EXPECT_EQ(InfoField(Last, "pv"), Move) << Last;
+        if (PVCount[0] == '1') {
+            EXPECT_EQ(Lines[Lines.size() - 2], Last);
+        }
+    }
 }
 
 TEST_F(SearchTest, ANodeLimitHoldsWhenQuiescenceTakesMostOfTheNodes) {
