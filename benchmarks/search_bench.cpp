@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "chess/board.h"
-#include "chess/tables.h"
 #include "search/hashtable.h"
 #include "search/history.h"
-#include "search/lmr.h"
+#include "search/init.h"
 #include "search/plydata.h"
 
 namespace {
@@ -70,8 +69,7 @@ BENCHMARK(PickerPass);
 } // namespace
 
 int main(int argc, char** argv) {
-    InitChessTables();
-    InitLateMoveReductions();
+    InitEngineTables();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

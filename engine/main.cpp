@@ -2,9 +2,8 @@
 #include <cstring>
 
 #include "build_info.h"
-#include "chess/tables.h"
 #include "frontend/uci.h"
-#include "search/lmr.h"
+#include "search/init.h"
 
 namespace {
 
@@ -50,7 +49,6 @@ int main(int argc, char** argv) {
         std::fputs("Kestrune " KESTRUNE_VERSION "\n", stdout);
         return 0;
     }
-    InitChessTables();
-    InitLateMoveReductions();
+    InitEngineTables();
     return RunEngine(argc, argv);
 }

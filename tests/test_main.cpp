@@ -2,16 +2,12 @@
 
 #include <cstdlib>
 
-#include "chess/tables.h"
-#include "search/lmr.h"
+#include "search/init.h"
 
 // The global tables are built once for the whole test program, as main does for the engine.
 class TEngineTablesEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override {
-        InitChessTables();
-        InitLateMoveReductions();
-    }
+    void SetUp() override { InitEngineTables(); }
 };
 
 int main(int argc, char** argv) {

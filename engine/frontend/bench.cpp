@@ -38,10 +38,8 @@ public:
         , fCount(APool.Count())
         , fFEN(APool.Board().GetFEN())
         , fBoard(APool.Board())
-        , fOwnBook(APool.OwnBook())
-        , fSearchType(APool.TimeControl().GetSearchType())
-        , fDepth(APool.TimeControl().GetDepth())
-        , fSearchMoves(APool.SearchMoveList()) { }
+        , fLimits(APool.Limits())
+        , fOptions(APool.Options()) { }
 
     void Restore() {
         fPool.StopAndWait();
@@ -50,10 +48,8 @@ public:
         // The FEN puts the castling records back; the copy keeps the game's repetition history.
         fPool.Board().SetFEN(fFEN);
         fPool.Board().Copy(fBoard);
-        fPool.SetOwnBook(fOwnBook);
-        fPool.TimeControl().SetDepth(fDepth);
-        fPool.TimeControl().SetSearchType(fSearchType);
-        fPool.SearchMoveList() = fSearchMoves;
+        fPool.Limits() = fLimits;
+        fPool.Options() = fOptions;
     }
 
 private:
@@ -62,10 +58,8 @@ private:
     int fCount;
     std::string fFEN;
     TChessBoard fBoard;
-    bool fOwnBook;
-    TSearchType fSearchType;
-    uint16_t fDepth;
-    TSearchMoveList fSearchMoves;
+    TSearchLimits fLimits;
+    TSearchOptions fOptions;
 };
 
 void Run(TThreadPool& APool, int32_t AHashMB, int32_t AThreads, const TOnSendCommand& AOutput,
@@ -73,7 +67,7 @@ void Run(TThreadPool& APool, int32_t AHashMB, int32_t AThreads, const TOnSendCom
     APool.StopAndWait();
     APool.SetOwnBook(false);
     // The positions are searched whole, whatever "go searchmoves" asked for last.
-    APool.SearchMoveList().clear();
+    APool.Limits().SearchMoves.clear();
     APool.HashTable().SetSize(uint64_t(AHashMB));
     APool.SetCount(AThreads);
     APool.HashTable().Clear();
@@ -89,7 +83,7 @@ void Run(TThreadPool& APool, int32_t AHashMB, int32_t AThreads, const TOnSendCom
         // while they read the castling records.
         APool.StopAndWait();
         APool.Board().SetFEN(Position.FEN);
-        APool.TimeControl().SetDepth(Depth);
+        APool.Limits().SetDepth(Depth);
         AOutput("info string Position " + std::to_string(i + 1) + "/"
             + std::to_string(BenchPositionCount) + " (depth " + std::to_string(Depth)
             + "): " + Position.FEN);

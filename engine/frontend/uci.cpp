@@ -115,6 +115,153 @@ const TUCI::TCommand TUCI::TokenCommands[] = {
 };
 // clang-format on
 
+namespace {
+
+// "true"/"false" in any letter case, or a number (0 is false); AFallback for other text.
+bool ParseBoolean(const std::string& AText, bool AFallback) {
+    if (SameTextAscii(AText, "true")) return true;
+    if (SameTextAscii(AText, "false")) return false;
+    if (std::optional<int64_t> Number = ParseInt64(AText)) return *Number != 0;
+    return AFallback;
+}
+
+std::string BooleanText(bool AValue) {
+    return AValue ? "True" : "False";
+}
+
+std::string Check(bool ADefault) {
+    return std::string("type check default ") + (ADefault ? "true" : "false");
+}
+
+std::string Spin(int32_t ADefault, int32_t AMin, int32_t AMax) {
+    return "type spin default " + std::to_string(ADefault) + " min " + std::to_string(AMin)
+        + " max " + std::to_string(AMax);
+}
+
+constexpr int32_t MinHashMB = 2;
+constexpr int32_t DefaultMoveOverhead = 10;
+constexpr int32_t MaxMoveOverhead = 5000;
+constexpr int32_t DefaultRandomness = 50;
+// The book's randomness is announced up to 100 (%, the book's own weights) and taken up to 200.
+constexpr int32_t MaxAnnouncedRandomness = 100;
+// MultiPV is announced up to 256; the pool takes at most TThreadPool::MaxPVCount.
+constexpr int32_t MaxAnnouncedPVCount = 256;
+
+} // namespace
+
+// clang-format off
+// Every option, in the order the uci reply announces them. Text that is no number keeps the
+// current setting (the book's randomness goes back to its default); each setting is confirmed
+// with the value it kept.
+const TUCI::TOption TUCI::Options[] = {
+    { .Name = "Hash",
+        .Announcement = [](TUCI&) { return Spin(DefaultHashMB, MinHashMB, MaxHashMB()); },
+        .Apply = [](TUCI& AEngine, const std::string& AValue) {
+            TThreadPool& Pool = AEngine.ThreadPool();
+            Pool.StopAndWait();
+            THashTable& Table = Pool.HashTable();
+            // Never an empty or one-slot table; a size that cannot be had raises an error and
+            // the old table stays.
+            const int32_t Megabytes = std::max(ParseInt32(AValue, int32_t(Table.GetSize())), MinHashMB);
+            Table.SetSize(uint64_t(Megabytes));
+            return "Hash Table set to " + std::to_string(Table.GetSize()) + " MB";
+        },
+        // A GUI that asks for the options gets the announced default: the table is rebuilt
+        // empty. When the memory is not there the old table stays, and the reply still ends
+        // with "uciok".
+        .ApplyDefault = [](TUCI& AEngine) {
+            AEngine.ThreadPool().StopAndWait();
+            try {
+                AEngine.ThreadPool().HashTable().SetSize(DefaultHashMB);
+            } catch (const std::exception& Error) {
+                AEngine.SendErrorLine(AEngine.LastCommand(), Error.what());
+            }
+        } },
+    { .Name = "Hash Buckets",
+        .Announcement = [](TUCI&) { return std::string("type combo default 4 var 1 var 2 var 4 var 8"); },
+        .Apply = [](TUCI& AEngine, const std::string& AValue) {
+            TThreadPool& Pool = AEngine.ThreadPool();
+            Pool.StopAndWait();
+            THashTable& Table = Pool.HashTable();
+            // A number that is not one of the choices leaves the buckets as they are.
+            Table.SetBuckets(ParseInt32(AValue, Table.GetBuckets()));
+            Table.Clear();
+            return "Hash Buckets set to " + std::to_string(Table.GetBuckets());
+        },
+        .ApplyDefault = [](TUCI& AEngine) { AEngine.ThreadPool().HashTable().SetBuckets(DefaultHashBuckets); } },
+    { .Name = "UCI_Chess960", .Flag = &TSearchOptions::Chess960,
+        .Confirmation = "Chess960 game is set to " },
+    { .Name = "UCI_ShowCurrLine", .Flag = &TSearchOptions::ShowCurrentLine,
+        .Confirmation = "Show current line of thinking is set to " },
+    { .Name = "UCI_ShowRefutations", .Flag = &TSearchOptions::ShowRefutations,
+        .Confirmation = "Show refutations is set to " },
+    { .Name = "OwnBook", .Flag = &TSearchOptions::OwnBook,
+        .Confirmation = "Use own opening book set to ", .BookOption = true },
+    { .Name = "Opening Book",
+        .Announcement = [](TUCI& AEngine) { return "type combo " + AEngine.ThreadPool().OpeningBook().uciBookOptions(); },
+        // Only a name the uci reply offered is accepted, never a path of the GUI's choosing.
+        .Apply = [](TUCI& AEngine, const std::string& AValue) {
+            TThreadPool& Pool = AEngine.ThreadPool();
+            TPolyglotOpeningBook& Book = Pool.OpeningBook();
+            const auto& Books = Book.OpeningBooks();
+            if (std::none_of(Books.begin(), Books.end(),
+                    [&AValue](const TPolyglotBookFile& F) { return F.FileName == AValue; }))
+                throw std::runtime_error("no opening book named \"" + AValue + "\"");
+            Pool.StopAndWait();
+            Book.SetOpeningBook(Book.Folder() + AValue);
+            return "Opening book set to " + AValue;
+        },
+        .WholeValue = true, .BookOption = true },
+    { .Name = "Opening Book Randomness",
+        .Announcement = [](TUCI&) { return Spin(DefaultRandomness, 0, MaxAnnouncedRandomness); },
+        .Apply = [](TUCI& AEngine, const std::string& AValue) {
+            // Held to 0 .. 200 % by the book.
+            TPolyglotOpeningBook& Book = AEngine.ThreadPool().OpeningBook();
+            Book.SetRandomness(ParseInt32(AValue, DefaultRandomness) / 100.0);
+            return "Opening book randomness set to " + std::to_string(std::lround(Book.Randomness() * 100)) + "%";
+        },
+        .BookOption = true },
+    { .Name = "In-Memory Opening Book",
+        .Announcement = [](TUCI&) { return Check(true); },
+        .Apply = [](TUCI& AEngine, const std::string& AValue) {
+            TThreadPool& Pool = AEngine.ThreadPool();
+            Pool.StopAndWait();
+            TPolyglotOpeningBook& Book = Pool.OpeningBook();
+            Book.SetInMemory(ParseBoolean(AValue, Book.InMemory()));
+            return "Opening book loaded into memory is " + BooleanText(Book.InMemory());
+        },
+        .BookOption = true },
+    // Announced so that GUIs offer pondering; the engine ponders on "go ponder" whatever it
+    // says, and takes the option without a confirmation.
+    { .Name = "Ponder",
+        .Announcement = [](TUCI&) { return Check(false); },
+        .Apply = [](TUCI&, const std::string&) { return std::string(); } },
+    { .Name = "Threads",
+        .Announcement = [](TUCI&) { return Spin(1, 1, ProcessorCount()); },
+        .Apply = [](TUCI& AEngine, const std::string& AValue) {
+            // Held to 1 .. the processor count by the pool.
+            TThreadPool& Pool = AEngine.ThreadPool();
+            Pool.SetCount(ParseInt32(AValue, Pool.Count()));
+            return "Number of threads set to " + std::to_string(Pool.Count());
+        } },
+    { .Name = "MultiPV",
+        .Announcement = [](TUCI&) { return Spin(1, 1, MaxAnnouncedPVCount); },
+        .Apply = [](TUCI& AEngine, const std::string& AValue) {
+            // Held to 1 .. TThreadPool::MaxPVCount by the pool.
+            TThreadPool& Pool = AEngine.ThreadPool();
+            Pool.SetPVCount(ParseInt32(AValue, Pool.pvCount()));
+            return "Number of multi-pv lines set to " + std::to_string(Pool.pvCount());
+        } },
+    { .Name = "Move Overhead",
+        .Announcement = [](TUCI&) { return Spin(DefaultMoveOverhead, 0, MaxMoveOverhead); },
+        .Apply = [](TUCI& AEngine, const std::string& AValue) {
+            uint32_t& Overhead = AEngine.ThreadPool().Options().MoveOverhead;
+            Overhead = uint32_t(std::clamp(ParseInt32(AValue, int32_t(Overhead)), 0, MaxMoveOverhead));
+            return "Move overhead set to " + std::to_string(Overhead) + " ms";
+        } },
+};
+// clang-format on
+
 // ---------------------------------------------------------------------------------------------
 // Input
 
@@ -277,44 +424,24 @@ void TUCI::SendCommand(const std::string& ALine) const {
 void TUCI::DoUci(const TTokens&) {
     SendCommand("id name Kestrune " KESTRUNE_VERSION);
     SendCommand("id author Tavemor");
-    SendCommand("option name Hash type spin default " + std::to_string(DefaultHashMB)
-        + " min 2 max " + std::to_string(MaxHashMB()));
-    // A GUI that asks for the options gets the announced defaults: the table is rebuilt empty.
-    // When the memory is not there the old table stays, and the reply still ends with "uciok".
-    fThreadPool->StopAndWait();
-    try {
-        fThreadPool->HashTable().SetSize(DefaultHashMB);
-    } catch (const std::exception& Error) {
-        SendErrorLine(fLastCommand, Error.what());
+    // The book options are offered only when the book found at least one file.
+    const bool HasBooks = !fThreadPool->OpeningBook().OpeningBooks().empty();
+    for (const TOption& Option : Options) {
+        if (Option.BookOption && !HasBooks) continue;
+        // An option of the search's on/off flags is a check box that starts off.
+        const std::string Announcement
+            = Option.Announcement != nullptr ? Option.Announcement(*this) : Check(false);
+        SendCommand(std::string("option name ") + Option.Name + " " + Announcement);
+        if (Option.ApplyDefault != nullptr) Option.ApplyDefault(*this);
     }
-    SendCommand("option name Hash Buckets type combo default 4 var 1 var 2 var 4 var 8");
-    fThreadPool->HashTable().SetBuckets(DefaultHashBuckets);
-    SendCommand("option name UCI_Chess960 type check default false");
-    SendCommand("option name UCI_ShowCurrLine type check default false");
-    SendCommand("option name UCI_ShowRefutations type check default false");
-    for (const std::string& Line : BookOptionLines()) SendCommand(Line);
-    SendCommand("option name Ponder type check default false");
-    SendCommand(
-        "option name Threads type spin default 1 min 1 max " + std::to_string(ProcessorCount()));
-    SendCommand("option name MultiPV type spin default 1 min 1 max 256");
-    SendCommand("option name Move Overhead type spin default 10 min 0 max 5000");
     SendCommand("uciok");
 }
 
-std::vector<std::string> TUCI::BookOptionLines() const {
-    // Announced only when the book found at least one file to offer.
-    const TPolyglotOpeningBook& Book = fThreadPool->OpeningBook();
-    if (Book.OpeningBooks().empty()) return {};
-    return {
-        "option name OwnBook type check default false",
-        "option name Opening Book type combo " + Book.uciBookOptions(),
-        "option name Opening Book Randomness type spin default 50 min 0 max 100",
-        "option name In-Memory Opening Book type check default true",
-    };
-}
-
 void TUCI::DoIsReady(const TTokens&) {
-    // Answered at once, also while a search runs: the search never holds up the command loop.
+    // Answered at once while a search runs. A search that was told to stop answers first: a GUI
+    // that sends "stop" and "isready" takes the next "bestmove" after "readyok" as the answer
+    // to its next "go", so the stopped search's must come before it.
+    fThreadPool->WaitForStoppedSearch();
     SendCommand("readyok");
 }
 
@@ -381,10 +508,9 @@ constexpr int64_t MaxSearchDepth = 255;
 
 void TUCI::DoGo(const TTokens& ATokens) {
     TThreadPool& Pool = *fThreadPool;
-    TTimeControl& TimeControl = Pool.TimeControl();
+    TSearchLimits& Limits = Pool.Limits();
     TChessBoard& Board = Pool.Board();
-    TimeControl.Clear(false);
-    Pool.SetSearchMoveList(0);
+    Limits.Clear();
     bool Ponder = false;
     bool HasLimit = false;
     size_t i = 1;
@@ -396,33 +522,33 @@ void TUCI::DoGo(const TTokens& ATokens) {
             Ponder = true;
             Step = 1;
         } else if (SameTextAscii(Token, "wtime")) {
-            TimeControl.SetWhiteTime(Value);
+            Limits.SetWhiteTime(Value);
         } else if (SameTextAscii(Token, "winc")) {
-            TimeControl.SetWhiteIncrement(Value);
+            Limits.SetWhiteIncrement(Value);
         } else if (SameTextAscii(Token, "btime")) {
-            TimeControl.SetBlackTime(Value);
+            Limits.SetBlackTime(Value);
         } else if (SameTextAscii(Token, "binc")) {
-            TimeControl.SetBlackIncrement(Value);
+            Limits.SetBlackIncrement(Value);
         } else if (SameTextAscii(Token, "movestogo")) {
-            TimeControl.SetMovesToGo(Value);
+            Limits.SetMovesToGo(Value);
         } else if (SameTextAscii(Token, "depth")) {
-            TimeControl.SetDepth(std::min(Value, MaxSearchDepth));
+            Limits.SetDepth(std::min(Value, MaxSearchDepth));
         } else if (SameTextAscii(Token, "nodes")) {
-            TimeControl.SetNodes(Value);
+            Limits.SetNodes(Value);
         } else if (SameTextAscii(Token, "mate")) {
-            TimeControl.SetMate(Value);
+            Limits.SetMate(Value);
         } else if (SameTextAscii(Token, "movetime")) {
-            TimeControl.SetMoveTime(Value);
+            Limits.SetMoveTime(Value);
         } else if (SameTextAscii(Token, "infinite")) {
-            TimeControl.SetSearchType(stInfinity);
+            Limits.SearchType = stInfinity;
             Step = 1;
         } else if (SameTextAscii(Token, "perft")) {
-            TimeControl.SetDepth(Value);
-            TimeControl.SetSearchType(stPerft);
+            Limits.SetDepth(Value);
+            Limits.SearchType = stPerft;
         } else if (SameTextAscii(Token, "searchmoves")) {
             // The move texts run to the next keyword; each legal move enters once, in the order
             // given. Nothing legal left means every move.
-            TSearchMoveList& Moves = Pool.SearchMoveList();
+            TSearchMoveList& Moves = Limits.SearchMoves;
             size_t k = i + 1;
             for (; k < ATokens.size() && !IsGoKeyword(ATokens[k]); ++k) {
                 const uint16_t Move = Board.GetMove(ATokens[k]);
@@ -439,123 +565,47 @@ void TUCI::DoGo(const TTokens& ATokens) {
         i += Step;
     }
 
-    if (TimeControl.GetSearchType() == stPerft) {
+    if (Limits.SearchType == stPerft) {
         if (HasLimit) {
             Pool.StopAndWait();
-            const int Depth = TimeControl.GetDepth() == 0 ? 1 : TimeControl.GetDepth();
+            const int Depth = Limits.Depth == 0 ? 1 : Limits.Depth;
             Perft(Board.GetFEN(), Depth, true, [this](const std::string& ALine) { SendCommand(ALine); });
             return;
         }
         // A bare "go" after a perft searches, as "go infinite" does.
-        TimeControl.SetSearchType(stInfinity);
+        Limits.SearchType = stInfinity;
     }
     Pool.StartThinking(Ponder);
 }
 
-namespace {
-
-// "true"/"false" in any letter case, or a number (0 is false); nothing for other text.
-std::optional<bool> ParseBoolean(const std::string& AText) {
-    if (SameTextAscii(AText, "true")) return true;
-    if (SameTextAscii(AText, "false")) return false;
-    if (std::optional<int64_t> Number = ParseInt64(AText)) return *Number != 0;
-    return std::nullopt;
-}
-
-std::string BooleanText(bool AValue) {
-    return AValue ? "True" : "False";
-}
-
-constexpr int32_t MaxMoveOverhead = 5000;
-constexpr int32_t MinHashMB = 2;
-
-} // namespace
-
 void TUCI::DoSetOption(const TTokens& ATokens) {
-    TThreadPool& Pool = *fThreadPool;
+    // "setoption name <name> value <value>": the name is every word between the two keywords,
+    // the value the word after "value" (the rest of the line for a book's file name).
     size_t ValueIndex = 0;
     while (ValueIndex < ATokens.size() && !SameTextAscii(ATokens[ValueIndex], "value"))
         ++ValueIndex;
-    const std::string Value = ValueIndex + 1 < ATokens.size() ? ATokens[ValueIndex + 1] : "";
-    if (Value.empty()) return;
-    const size_t Count = ATokens.size();
-    const auto Is = [&ATokens](size_t AIndex, const char* AName) {
-        return AIndex < ATokens.size() && SameTextAscii(ATokens[AIndex], AName);
-    };
-    const auto Integer = [&Value](int32_t AFallback) { return ParseInt32(Value, AFallback); };
-    const auto Boolean
-        = [&Value](bool AFallback) { return ParseBoolean(Value).value_or(AFallback); };
-
-    if (Count >= 6 && Is(2, "Move") && Is(3, "Overhead")) {
-        TTimeControl& TimeControl = Pool.TimeControl();
-        const int32_t Overhead = Integer(int32_t(TimeControl.GetMoveOverhead()));
-        TimeControl.SetMoveOverhead(std::clamp(Overhead, 0, MaxMoveOverhead));
-        SendCommand("info string Move overhead set to "
-            + std::to_string(TimeControl.GetMoveOverhead()) + " ms");
-    } else if (Count >= 6 && Is(2, "Hash") && Is(3, "Buckets")) {
-        Pool.StopAndWait();
-        THashTable& Table = Pool.HashTable();
-        Table.SetBuckets(Integer(Table.GetBuckets()));
-        Table.Clear();
-        SendCommand("info string Hash Buckets set to " + std::to_string(Table.GetBuckets()));
-    } else if (Count >= 5 && Is(2, "Hash") && Is(3, "value")) {
-        Pool.StopAndWait();
-        THashTable& Table = Pool.HashTable();
-        // The smallest table the option announces; never an empty or one-slot table.
-        const int32_t Megabytes = std::max(Integer(int32_t(Table.GetSize())), MinHashMB);
-        Table.SetSize(uint64_t(Megabytes));
-        SendCommand("info string Hash Table set to " + std::to_string(Table.GetSize()) + " MB");
-    } else if (Count >= 5 && Is(2, "OwnBook")) {
-        Pool.SetOwnBook(Boolean(Pool.OwnBook()));
-        SendCommand("info string Use own opening book set to " + BooleanText(Pool.OwnBook()));
-    } else if (Count >= 6 && Is(4, "Randomness")) {
-        TPolyglotOpeningBook& Book = Pool.OpeningBook();
-        Book.SetRandomness(Integer(50) / 100.0);
-        SendCommand("info string Opening book randomness set to "
-            + std::to_string(std::lround(Book.Randomness() * 100)) + "%");
-    } else if (Count >= 6 && Is(2, "In-Memory")) {
-        Pool.StopAndWait();
-        TPolyglotOpeningBook& Book = Pool.OpeningBook();
-        Book.SetInMemory(Boolean(Book.InMemory()));
-        SendCommand("info string Opening book loaded into memory is " + BooleanText(Book.InMemory()));
-    } else if (Count >= 5 && Is(2, "Threads")) {
-        Pool.SetCount(Integer(Pool.Count()));
-        SendCommand("info string Number of threads set to " + std::to_string(Pool.Count()));
-    } else if (Count >= 5 && Is(2, "MultiPV")) {
-        Pool.SetPVCount(Integer(Pool.pvCount()));
-        SendCommand("info string Number of multi-pv lines set to " + std::to_string(Pool.pvCount()));
-    } else if (Count >= 5 && Is(2, "UCI_Chess960")) {
-        Pool.SetChess960(Boolean(Pool.Chess960()));
-        SendCommand("info string Chess960 game is set to " + BooleanText(Pool.Chess960()));
-    } else if (Count >= 5 && Is(2, "UCI_ShowCurrLine")) {
-        Pool.SetShowCurrentLine(Boolean(Pool.ShowCurrentLine()));
-        SendCommand("info string Show current line of thinking is set to "
-            + BooleanText(Pool.ShowCurrentLine()));
-    } else if (Count >= 5 && Is(2, "UCI_ShowRefutations")) {
-        Pool.SetShowRefutations(Boolean(Pool.ShowRefutations()));
-        SendCommand("info string Show refutations is set to " + BooleanText(Pool.ShowRefutations()));
-    } else if (Count >= 6 && Is(2, "Opening") && Is(3, "Book") && Is(4, "value")) {
-        SelectOpeningBook(ATokens);
+    if (ValueIndex + 1 >= ATokens.size() || ATokens[ValueIndex + 1].empty()) return;
+    std::string Name;
+    for (size_t i = 2; i < ValueIndex; ++i) Name += (i > 2 ? " " : "") + ATokens[i];
+    const TOption* Option = FindOption(Name);
+    if (Option == nullptr) return;
+    std::string Value = ATokens[ValueIndex + 1];
+    if (Option->WholeValue)
+        for (size_t i = ValueIndex + 2; i < ATokens.size(); ++i) Value += " " + ATokens[i];
+    if (Option->Flag != nullptr) {
+        bool& Flag = fThreadPool->Options().*(Option->Flag);
+        Flag = ParseBoolean(Value, Flag);
+        SendCommand("info string " + std::string(Option->Confirmation) + BooleanText(Flag));
+        return;
     }
+    const std::string Confirmation = Option->Apply(*this, Value);
+    if (!Confirmation.empty()) SendCommand("info string " + Confirmation);
 }
 
-void TUCI::SelectOpeningBook(const TTokens& ATokens) {
-    // The value is the rest of the line, so a name with spaces arrives whole; only the names
-    // the uci reply offered are accepted, never a path of the GUI's choosing.
-    std::string Name;
-    for (size_t i = 5; i < ATokens.size(); ++i) {
-        if (i > 5) Name += ' ';
-        Name += ATokens[i];
-    }
-    TThreadPool& Pool = *fThreadPool;
-    TPolyglotOpeningBook& Book = Pool.OpeningBook();
-    const auto& Books = Book.OpeningBooks();
-    const bool Offered = std::any_of(
-        Books.begin(), Books.end(), [&Name](const TPolyglotBookFile& F) { return F.FileName == Name; });
-    if (!Offered) throw std::runtime_error("no opening book named \"" + Name + "\"");
-    Pool.StopAndWait();
-    Book.SetOpeningBook(Book.Folder() + Name);
-    SendCommand("info string Opening book set to " + Name);
+const TUCI::TOption* TUCI::FindOption(std::string_view AName) {
+    for (const TOption& Option : Options)
+        if (SameTextAscii(AName, Option.Name)) return &Option;
+    return nullptr;
 }
 
 void TUCI::DoPosition(const TTokens& ATokens) {

@@ -4,7 +4,7 @@
 //   command         acts                                             waits for a search?
 //   quit            ends the loop                                    no (the pool stops it)
 //   uci             identification and option lines, "uciok"        no
-//   isready         "readyok" at once                                no
+//   isready         "readyok" (a stopped search's bestmove first)    no
 //   ucinewgame      forgets the previous game                        no
 //   ponderhit       pondering becomes normal search                  no
 //   stop            ends the running search                          no
@@ -141,13 +141,33 @@ private:
     static const TCommand LineCommands[];
     static const TCommand TokenCommands[];
 
+    // One UCI option, declared once: how the uci reply announces it and how "setoption" (and,
+    // for some, the uci reply itself) applies it.
+    struct TOption {
+        const char* Name = nullptr;
+        // The announcement after "option name <Name> ": the type, the default, and the range or
+        // the choices (nullptr for a Flag).
+        std::string (*Announcement)(TUCI& AEngine) = nullptr;
+        // Applies the value of "setoption" (never empty) and returns the confirmation line after
+        // "info string ", or nothing for an option without one (nullptr for a Flag).
+        std::string (*Apply)(TUCI& AEngine, const std::string& AValue) = nullptr;
+        // What the uci reply applies right after the announcement; nullptr for nothing.
+        void (*ApplyDefault)(TUCI& AEngine) = nullptr;
+        // An on/off option of the searches, announced "type check default false": the flag it
+        // sets instead of Announcement and Apply, and its confirmation before "True"/"False".
+        bool TSearchOptions::*Flag = nullptr;
+        const char* Confirmation = nullptr;
+        // The value is the rest of the line (a book's file name may hold spaces), not one word.
+        bool WholeValue = false;
+        // Announced only when the opening book found a file.
+        bool BookOption = false;
+    };
+    static const TOption Options[];
+    [[nodiscard]] static const TOption* FindOption(std::string_view AName);
+
     void Dispatch(const std::string& ALine);
     // The seven lines written when the position command meets a move it cannot play.
     void ReportIllegalMove(const std::string& AToken, uint16_t AMove);
-    // "setoption name Opening Book value <name>": one of the books the uci reply offered.
-    void SelectOpeningBook(const TTokens& ATokens);
-    // The opening book's four option lines of the "uci" reply; none when no book file was found.
-    [[nodiscard]] std::vector<std::string> BookOptionLines() const;
 
     int fOutputHandle;
     mutable std::mutex fOutputMutex;

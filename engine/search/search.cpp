@@ -11,6 +11,7 @@
 #include "platform/stacktrace.h"
 #include "search/hashtable.h"
 #include "search/history.h"
+#include "search/info.h"
 #include "search/score.h"
 
 namespace {
@@ -35,6 +36,12 @@ constexpr int MaxIterations = 255;
 // Nodes between two looks at the stop signal and the clock.
 constexpr uint64_t CheckInterval = 4096;
 constexpr int64_t StatisticsInterval = 1000;
+// Fail-high lines carry a one-move pv that GUIs show as an ordinary line: they wait until the
+// search has run this long (milliseconds).
+constexpr int64_t BoundLineDelay = 1000;
+// A multi-PV block is written when an iteration completes, and within a long iteration at most
+// this often (milliseconds).
+constexpr int64_t MultiPVInterval = 1000;
 
 [[nodiscard]] bool IsQuiet(uint16_t AMove) noexcept {
     const TMoveRecord& Record = MoveTable[AMove];
@@ -50,25 +57,35 @@ constexpr int64_t StatisticsInterval = 1000;
 // ---------------------------------------------------------------------------------------------
 // Helpers
 
-std::string TChessSearch::FormatScore(int32_t AScore) {
-    if (AScore >= MateBound) return "mate " + std::to_string((MateScore - AScore) / 2 + 1);
-    if (AScore <= -MateBound) return "mate -" + std::to_string((AScore + MateScore) / 2);
-    return "cp " + std::to_string(AScore);
-}
-
 bool TChessSearch::IsRecapture(uint16_t AMove1, uint16_t AMove2) noexcept {
     const TMoveRecord& First = MoveTable[AMove1];
     const TMoveRecord& Second = MoveTable[AMove2];
     return First.Captured != 0 && Second.Captured != 0 && First.ToSquare == Second.ToSquare;
 }
 
-void TChessSearch::ClearKillers() noexcept {
-    for (int i = 0; i < LastPly; ++i) fPlyData[i]->ClearKillers();
+TChessSearch::TChessSearch(
+    TSearchCoordinator* APool, THashTable* AHashTable, bool AMainThread, int AIndex)
+    : fPool(APool)
+    , fHashTable(AHashTable)
+    , fHistory(std::make_unique<TChessHistory>())
+    , fBoard(std::make_unique<TChessBoard>())
+    , fMainThread(AMainThread)
+    , fIndex(AIndex) {
+    fPlyData.reserve(MaxPly);
+    for (int i = 0; i < MaxPly; ++i)
+        fPlyData.push_back(
+            std::make_unique<TChessPlyData>(uint8_t(i), fBoard.get(), fHistory.get(), AMainThread));
+    for (int i = 0; i < MaxPly; ++i) {
+        if (i + 1 < MaxPly) fPlyData[i]->Next = fPlyData[i + 1].get();
+        if (i > 0) fPlyData[i]->Previous = fPlyData[i - 1].get();
+    }
+    fMoves.reserve(MoveListCapacity);
 }
 
-void TChessSearch::Copy(const TChessSearch& ASearch) {
-    fBoard->Copy(*ASearch.fBoard);
-    fTimeControl.Copy(ASearch.fTimeControl);
+TChessSearch::~TChessSearch() = default;
+
+void TChessSearch::ClearKillers() noexcept {
+    for (int i = 0; i < LastPly; ++i) fPlyData[i]->ClearKillers();
 }
 
 void TChessSearch::PonderHit() noexcept {
@@ -88,7 +105,7 @@ bool TChessSearch::IsPushOrCheck(uint16_t AMove) const noexcept {
 
 void TChessSearch::CheckAbort(int APly) {
     fAbortSearch = fLocalGeneration != fPool->Generation();
-    if (fMainThread && fTimeControl.ShouldExit(SearchState())) {
+    if (fMainThread && fTimeControl.ShouldExit(SearchState(), TotalNodes())) {
         fAbortSearch = true;
         StopOwnSearch();
     }
@@ -430,36 +447,37 @@ template <bool AFirstPly> int32_t TChessSearch::QuiesceT(int APly, int AAlpha, i
 
 void TChessSearch::CreateRootMoves() {
     fMoves.clear();
-    if (!fSearchMoves.empty()) {
-        for (uint16_t Move : fSearchMoves) fMoves.emplace_back(Move, fChess960);
+    if (!fLimits.SearchMoves.empty()) {
+        for (uint16_t Move : fLimits.SearchMoves) fMoves.emplace_back(Move, fOptions.Chess960);
         return;
     }
     TMoveList Moves;
     fBoard->GenerateMoves(Moves);
-    for (int i = 0; i < Moves.Count; ++i) fMoves.emplace_back(Moves.Move[i], fChess960);
+    for (int i = 0; i < Moves.Count; ++i) fMoves.emplace_back(Moves.Move[i], fOptions.Chess960);
 }
 
 void TChessSearch::GetWindow(int AIndex, int32_t& AAlpha, int32_t& ABeta) noexcept {
     fFailHighCount = 0;
-    if (AIndex < fpvCount) {
+    if (AIndex < fOptions.PVCount) {
         AAlpha = -MateScore;
         ABeta = MateScore;
         return;
     }
-    const int32_t Score = int16_t(fMoves[size_t(fpvCount - 1)].Score());
+    const int32_t Score = int16_t(fMoves[size_t(fOptions.PVCount - 1)].Score());
     AAlpha = Score;
     ABeta = Score + 1;
 }
 
 void TChessSearch::FailHigh(int AIndex, int32_t& ABeta, int32_t AScore, int ADepth) {
     ABeta = MateScore;
-    if (fMainThread && (ADepth > 3 || IsMateScore(AScore))) {
-        std::string Line = "info depth " + std::to_string(ADepth) + " seldepth "
-            + std::to_string(fDeepestSelective) + " score " + FormatScore(AScore) + " lowerbound";
-        if (fpvCount >= 2) Line += " multipv " + std::to_string(AIndex + 1);
-        Line += " nodes " + std::to_string(TotalNodes()) + " pv " + fMoves[size_t(AIndex)].FailHighPV();
-        Send(Line);
-    }
+    // A move beyond the multi-PV lines has no line of its own to report in yet.
+    const bool MultiPV = fOptions.PVCount >= 2;
+    if (!fMainThread || (MultiPV && AIndex >= fOptions.PVCount)) return;
+    if ((ADepth <= 3 && !IsMateScore(AScore)) || fTimeControl.Elapsed() < BoundLineDelay) return;
+    TSearchInfo Info = LineInfo(ADepth, AScore, MultiPV ? AIndex + 1 : 0);
+    Info.LowerBound = true;
+    Info.PV = fMoves[size_t(AIndex)].FailHighPV();
+    Send(FormatInfo(Info));
     ++fFailHighCount;
 }
 
@@ -471,14 +489,20 @@ void TChessSearch::StoreRootResult(int ADepth, int AIndex, int32_t AScore) {
             std::swap(fMoves[size_t(j)], fMoves[size_t(j - 1)]);
             --j;
         }
-        if (!fMainThread || ADepth <= 2) return;
-        if (fpvCount == 1 && j == 0)
+        if (!fMainThread) return;
+        if (fOptions.PVCount >= 2) {
+            if (j < fOptions.PVCount) SendChangedMultiPV();
+        } else if (j == 0 && ADepth > 2) {
             SendBestLine(0, ADepth);
-        else if (j < fpvCount)
-            SendMultiPV(ADepth);
+        }
         return;
     }
-    if (!fMainThread || ADepth <= 3) return;
+    if (!fMainThread) return;
+    if (fOptions.PVCount >= 2) {
+        SendChangedMultiPV();
+        return;
+    }
+    if (ADepth <= 3) return;
     const TChessPV& First = fMoves[0];
     if (IsMateScore(First.Score()) && First.Score() == fLastBroadcastScore
         && First.PV() == fLastBroadcastPV)
@@ -517,10 +541,46 @@ void TChessSearch::StopOwnSearch() noexcept {
 
 void TChessSearch::WaitForRelease() {
     const auto StillWaiting = [this] {
-        return (SearchState() == ssPondering || fTimeControl.GetSearchType() == stInfinity)
+        return (SearchState() == ssPondering || fLimits.SearchType == stInfinity)
             && JobIsCurrent();
     };
     if (StillWaiting()) fPool->WaitWhile(StillWaiting);
+}
+
+void TChessSearch::EndSearch(
+    bool AStopHelpersFirst, const std::string& ALastInfo, const std::string& ABestMove) {
+    if (fMainThread && AStopHelpersFirst) StopOwnSearch();
+    WaitForRelease();
+    SetSearchState(ssIdle);
+    if (!fMainThread) return;
+    // The helpers search on until told; tell them now, before the GUI can start another search
+    // that this stop could hit.
+    StopOwnSearch();
+    if (!ALastInfo.empty()) Send(ALastInfo);
+    SendBestMove(ABestMove);
+    fPool->SignalSearchComplete();
+}
+
+void TChessSearch::AnswerAfterFailure(TSearchJob& AJob) {
+    if (!fMainThread || fBestMoveSent) {
+        SetSearchState(ssIdle);
+        if (fMainThread) fPool->SignalSearchComplete();
+        return;
+    }
+    // The helpers stop with the master; the GUI still gets its one answer, after the usual wait
+    // of a pondering or unlimited search.
+    if (!fMoves.empty()) {
+        // The last result as far as it is known; no seldepth of a search that failed.
+        const TChessPV& First = fMoves[0];
+        TSearchInfo Info = LineInfo(std::max(1, First.Depth()), First.Score(), 0);
+        Info.SelDepth = -1;
+        Info.PV = Text(First.Move());
+        EndSearch(true, FormatInfo(Info), First.BestMoveStr());
+        return;
+    }
+    TMoveList Moves;
+    AJob.Board.GenerateMoves(Moves);
+    EndSearch(true, {}, "bestmove " + (Moves.Count > 0 ? Text(Moves.Move[0]) : std::string("0000")));
 }
 
 void TChessSearch::SendBestMove(const std::string& ALine) {
@@ -529,15 +589,16 @@ void TChessSearch::SendBestMove(const std::string& ALine) {
     Send(ALine);
 }
 
-void TChessSearch::RootSearch(TSearchJob& AJob) {
+void TChessSearch::RootSearch(const TSearchJob& AJob) {
     fAbortSearch = false;
     fStoppedItself = false;
     fBestMoveSent = false;
-    fBoard->Copy(AJob.fBoard);
-    fTimeControl.Copy(AJob.fTimeControl);
-    fTimeControl.SetBoard(fBoard.get());
-    fLocalGeneration = AJob.fGeneration;
-    if (AJob.fPonder) {
+    fMoves.clear();
+    fBoard->Copy(AJob.Board);
+    fLimits = AJob.Limits;
+    fOptions = AJob.Options;
+    fLocalGeneration = AJob.Generation;
+    if (AJob.Ponder) {
         // A ponderhit can arrive before this thread takes its job: the pool remembers its
         // generation, and the state is set first so that a later ponderhit finds it.
         fState.store(ssPondering, std::memory_order_seq_cst);
@@ -545,21 +606,30 @@ void TChessSearch::RootSearch(TSearchJob& AJob) {
     } else {
         fState.store(ssSearching, std::memory_order_seq_cst);
     }
-    fpvCount = AJob.fPVCount;
-    fShowCurrentLine = AJob.fShowCurrentLine;
-    fShowRefutations = AJob.fShowRefutations;
-    fSearchMoves = AJob.fSearchMoveList;
-    fChess960 = AJob.fChess960;
 
     fHistory->Decay();
     CreateRootMoves();
     fLastBroadcastScore = 0;
     fLastBroadcastPV.clear();
+    fLastMultiPVTime = 0;
+    fMultiPVSent = false;
+    fMultiPVChanged = false;
 
     TChessPlyData& Root = *fPlyData[0];
     Root.Reduction = 1;
     const int MoveCount = int(fMoves.size());
-    if (fMainThread) fTimeControl.StartSearch(AJob.fPreviousMove, uint8_t(MoveCount));
+    if (fMainThread) {
+        // The time manager weighs the table's move for the root against the best move found.
+        uint16_t HashMove = 0;
+        if (fLimits.SearchType == stAverageTime) {
+            int32_t Score = 0;
+            uint8_t Depth = 0;
+            uint8_t Flags = 0;
+            fHashTable->Probe(fBoard->Hash(), 0, Score, HashMove, Depth, Flags);
+        }
+        fTimeControl.StartSearch(fLimits, fOptions.MoveOverhead, fBoard->SideToMove(), HashMove,
+            AJob.PreviousMove, uint8_t(MoveCount));
+    }
     Root.StaticScore = int16_t(fBoard->Evaluation());
     fNodes.store(0, std::memory_order_relaxed);
     fQNodes.store(0, std::memory_order_relaxed);
@@ -567,14 +637,9 @@ void TChessSearch::RootSearch(TSearchJob& AJob) {
 
     if (MoveCount == 0) {
         // Checkmate or stalemate on the board: nothing to search, one answer all the same.
-        WaitForRelease();
-        SetSearchState(ssIdle);
-        if (fMainThread) {
-            StopOwnSearch();
-            Send(fBoard->InCheck() != 0 ? "info depth 0 score mate 0" : "info depth 0 score cp 0");
-            SendBestMove("bestmove 0000");
-            fPool->SignalSearchComplete();
-        }
+        EndSearch(false,
+            fBoard->InCheck() != 0 ? "info depth 0 score mate 0" : "info depth 0 score cp 0",
+            "bestmove 0000");
         return;
     }
 
@@ -594,20 +659,23 @@ void TChessSearch::RootSearch(TSearchJob& AJob) {
             int32_t Alpha;
             int32_t Beta;
             GetWindow(j, Alpha, Beta);
-            int32_t Score = -AlphaBeta(1, Depth - 1, -Beta, -Alpha, Move, AJob.fPreviousMove, 0);
+            int32_t Score = -AlphaBeta(1, Depth - 1, -Beta, -Alpha, Move, AJob.PreviousMove, 0);
             while ((Score >= Beta || Score <= Alpha) && !fAbortSearch) {
                 ++FailCount;
                 if (Score >= Beta) {
                     FailHigh(j, Beta, Score, Depth);
-                    Score = -AlphaBeta(1, Depth - 1, -Beta, -Alpha, Move, AJob.fPreviousMove, 0);
+                    Score = -AlphaBeta(1, Depth - 1, -Beta, -Alpha, Move, AJob.PreviousMove, 0);
                 } else {
                     // Not better than the last of the best lines; a fail-high the re-search
                     // refuted leaves the best line as it was, and it is shown again.
-                    if (fpvCount == 1 && fFailHighCount > 0 && fMainThread) PrintBestLine();
+                    if (fOptions.PVCount == 1 && fFailHighCount > 0 && fMainThread) PrintBestLine();
                     break;
                 }
             }
-            if (fMainThread && fShowRefutations && !fAbortSearch) ShowRefutation(Move);
+            // Only a move outside the best lines has a refutation.
+            if (fMainThread && fOptions.ShowRefutations && !fAbortSearch && j >= fOptions.PVCount
+                && Score <= Alpha)
+                ShowRefutation(Move);
             fBoard->UnMakeMove(Root.UnmakeMove);
             fMoves[size_t(j)].AddNodes(AllNodes() - NodesBefore);
             if (!fAbortSearch) {
@@ -616,11 +684,13 @@ void TChessSearch::RootSearch(TSearchJob& AJob) {
             }
             Best = std::max(Best, Score);
         }
-        if (fpvCount <= MoveCount - 1) SortRootMoves(fpvCount, MoveCount - 1);
+        // Every completed iteration reports its multi-PV lines, the shallow ones included.
+        if (fMainThread && fOptions.PVCount >= 2 && !fAbortSearch) SendMultiPV();
+        if (fOptions.PVCount <= MoveCount - 1) SortRootMoves(fOptions.PVCount, MoveCount - 1);
         if (fAbortSearch || Depth >= MaxIterations) break;
         if (fMainThread
             && fTimeControl.ShouldExit(uint16_t(Depth), Best, fMoves[0].Move(), FailCount,
-                AllNodes(), SearchState()))
+                AllNodes(), TotalNodes(), SearchState()))
             break;
     }
 
@@ -628,18 +698,10 @@ void TChessSearch::RootSearch(TSearchJob& AJob) {
         SendUpdateStatistics();
         SendPV();
     }
-    WaitForRelease();
-    SetSearchState(ssIdle);
-    if (fMainThread) {
-        // The helpers search on until told; tell them now, before the GUI can start another
-        // search that this stop could hit.
-        StopOwnSearch();
-        SendBestMove(fMoves[0].BestMoveStr());
-        fPool->SignalSearchComplete();
-        if (fFailureHook.load(std::memory_order_relaxed) == sfAfterBestMove) {
-            fFailureHook.store(sfNone, std::memory_order_relaxed);
-            throw EEngineError("failure after bestmove raised by a test");
-        }
+    EndSearch(false, {}, fMoves[0].BestMoveStr());
+    if (fMainThread && fFailureHook.load(std::memory_order_relaxed) == sfAfterBestMove) {
+        fFailureHook.store(sfNone, std::memory_order_relaxed);
+        throw EEngineError("failure after bestmove raised by a test");
     }
 }
 
@@ -650,31 +712,28 @@ void TChessSearch::Send(const std::string& ALine) const {
     if (fOnSendCommand) fOnSendCommand(ALine);
 }
 
-uint64_t TChessSearch::TotalNodes() const {
-    return fOnGetNodes ? fOnGetNodes(this) : AllNodes();
-}
-
 void TChessSearch::PeriodicStatistics(int APly) {
     if (!fMainThread) return;
     const int64_t Elapsed = fTimeControl.Elapsed();
     if (Elapsed - fTimeControl.GetLastUpdate() < StatisticsInterval) return;
     fTimeControl.SetLastUpdate(Elapsed);
     SendUpdateStatistics();
-    if (fShowCurrentLine) SendCurrentLine(APly);
+    if (fOptions.ShowCurrentLine) SendCurrentLine(APly);
 }
 
 void TChessSearch::SendUpdateStatistics() {
     const int64_t Elapsed = fTimeControl.Elapsed();
     if (Elapsed <= 0) return;
     const uint64_t Nodes = TotalNodes();
-    const auto Nps = uint64_t(std::nearbyint(double(Nodes) * 1000.0 / double(Elapsed)));
+    const uint64_t Nps = NodesPerSecond(Nodes, Elapsed);
     Send("info time " + std::to_string(Elapsed) + " nodes " + std::to_string(Nodes) + " nps "
         + std::to_string(Nps) + " hashfull " + std::to_string(fHashTable->GetUtilization()));
 }
 
 void TChessSearch::SendCurrentLine(int APly) {
+    // The line ends before a null move: GUIs cannot read "0000" in it.
     std::string Line = "info currline";
-    for (int i = 0; i < APly; ++i) {
+    for (int i = 0; i < APly && fPlyData[i]->MovePlayed != NullMove; ++i) {
         Line += ' ';
         Line += Text(fPlyData[i]->MovePlayed);
     }
@@ -700,27 +759,45 @@ void TChessSearch::ShowRefutation(uint16_t AMove) {
         Send("info refutation " + Text(AMove) + " " + Text(Move));
 }
 
-void TChessSearch::SendBestLine(int AIndex, int ADepth) {
-    const TChessPV& Record = fMoves[size_t(AIndex)];
-    std::string Line = "info depth " + std::to_string(ADepth) + " seldepth "
-        + std::to_string(fDeepestSelective) + " score " + FormatScore(Record.Score());
-    if (fpvCount >= 2) Line += " multipv 1";
-    Line += " nodes " + std::to_string(TotalNodes());
-    // The pv goes last: GUIs read it to the end of the line.
-    if (!Record.PV().empty()) Line += " pv " + Record.PV();
-    Send(Line);
+TSearchInfo TChessSearch::LineInfo(int ADepth, int32_t AScore, int AMultiPV) const {
+    TSearchInfo Info;
+    Info.Depth = ADepth;
+    Info.SelDepth = fDeepestSelective;
+    Info.Score = AScore;
+    Info.MultiPV = AMultiPV;
+    Info.Nodes = TotalNodes();
+    Info.Time = fTimeControl.Elapsed();
+    Info.NodesPerSecond = NodesPerSecond(Info.Nodes, Info.Time);
+    Info.HashFull = fHashTable->GetUtilization();
+    return Info;
 }
 
-void TChessSearch::SendMultiPV(int ADepth) {
-    const size_t Count = std::min(size_t(fpvCount), fMoves.size());
+void TChessSearch::SendBestLine(int AIndex, int ADepth) {
+    const TChessPV& Record = fMoves[size_t(AIndex)];
+    TSearchInfo Info = LineInfo(ADepth, Record.Score(), fOptions.PVCount >= 2 ? 1 : 0);
+    Info.PV = Record.PV();
+    Send(FormatInfo(Info));
+}
+
+void TChessSearch::SendMultiPV() {
+    fMultiPVChanged = false;
+    fMultiPVSent = true;
+    fLastMultiPVTime = fTimeControl.Elapsed();
+    const size_t Count = std::min(size_t(fOptions.PVCount), fMoves.size());
     for (size_t k = 0; k < Count; ++k) {
+        // Each line at the depth its move was last searched to; a move not searched yet has
+        // no line, except the first, which shows the move that would be played.
         const TChessPV& Record = fMoves[k];
-        std::string Line = "info depth " + std::to_string(ADepth) + " seldepth "
-            + std::to_string(fDeepestSelective) + " score " + FormatScore(Record.Score())
-            + " multipv " + std::to_string(k + 1);
-        if (!Record.PV().empty()) Line += " pv " + Record.PV();
-        Send(Line);
+        if (Record.PV().empty() && k > 0) continue;
+        TSearchInfo Info = LineInfo(Record.Depth(), Record.Score(), int(k + 1));
+        Info.PV = Record.PV().empty() ? Text(Record.Move()) : Record.PV();
+        Send(FormatInfo(Info));
     }
+}
+
+void TChessSearch::SendChangedMultiPV() {
+    fMultiPVChanged = true;
+    if (fTimeControl.Elapsed() - fLastMultiPVTime >= MultiPVInterval) SendMultiPV();
 }
 
 void TChessSearch::PrintBestLine() {
@@ -728,13 +805,15 @@ void TChessSearch::PrintBestLine() {
 }
 
 void TChessSearch::SendPV() {
+    if (fOptions.PVCount >= 2) {
+        // The last block stands unless the search was stopped after it changed.
+        if (fMultiPVChanged || !fMultiPVSent) SendMultiPV();
+        return;
+    }
     const TChessPV& Record = fMoves[0];
-    std::string Line = "info depth " + std::to_string(Record.Depth()) + " seldepth "
-        + std::to_string(fDeepestSelective) + " score " + FormatScore(Record.Score());
-    if (fpvCount >= 2) Line += " multipv 1";
-    Line += " nodes " + std::to_string(TotalNodes());
+    TSearchInfo Info = LineInfo(Record.Depth(), Record.Score(), 0);
     // The last line before "bestmove" always shows the move played, even when the search was
     // stopped before the first root move was done.
-    Line += " pv " + (Record.PV().empty() ? Text(Record.Move()) : Record.PV());
-    Send(Line);
+    Info.PV = Record.PV().empty() ? Text(Record.Move()) : Record.PV();
+    Send(FormatInfo(Info));
 }

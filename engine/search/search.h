@@ -1,50 +1,30 @@
-// One search thread: its own board, history and per-ply records, the node searches (alpha-beta
+// The search worker: its own board, history and per-ply records, the node searches (alpha-beta
 // and quiescence), the root search with iterative deepening and multi-PV, and the reports the
-// master thread sends while it thinks. The thread's life (job loop, wake-up, termination, crash
-// report) is in threads/searchthread.cpp; the pool that owns the threads in threads/threadpool.
+// master sends while it thinks. It runs one job at a time for whoever calls RootSearch and knows
+// nothing of threads: a search thread (threads/searchthread) owns one worker and runs its jobs,
+// and the pool (threads/threadpool) coordinates them through a TSearchCoordinator. Where the design
+// calls the search a thread object, the worker and its thread are two classes on purpose.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "chess/board.h"
 #include "chess/movetable.h"
 #include "chess/types.h"
 #include "search/plydata.h"
+#include "search/coordinator.h"
+#include "search/info.h"
 #include "search/pv.h"
+#include "search/searchjob.h"
 #include "search/searchtypes.h"
 #include "search/timecontrol.h"
-#include "threads/events.h"
-#include "threads/lockfreequeue.h"
-#include "threads/searchjob.h"
 
 class THashTable;
 class TChessHistory;
-
-// What a search thread needs from the pool that owns it.
-class TSearchCoordinator {
-public:
-    virtual ~TSearchCoordinator() = default;
-    // The search generation: a search whose job carries another one must end.
-    [[nodiscard]] virtual uint32_t Generation() const noexcept = 0;
-    // Ends the search of generation AGeneration, and nothing newer (the master's own stop);
-    // false when the generation had already moved on.
-    virtual bool StopGeneration(uint32_t AGeneration) noexcept = 0;
-    // The generation in which the last "ponderhit" arrived.
-    [[nodiscard]] virtual uint32_t PonderHitGeneration() const noexcept = 0;
-    // Blocks until AStillWaiting answers false; asked again after every stop, ponderhit and
-    // new search, and at least every few milliseconds.
-    virtual void WaitWhile(const std::function<bool()>& AStillWaiting) = 0;
-    // The master has written its "bestmove".
-    virtual void SignalSearchComplete() = 0;
-    // A job has been run (or dropped) and freed.
-    virtual void JobFinished() noexcept = 0;
-};
 
 // Test hooks: where a search raises an error on purpose.
 enum TSearchFailure : uint8_t {
@@ -55,26 +35,19 @@ enum TSearchFailure : uint8_t {
 
 class TChessSearch {
 public:
-    // Starts the thread; it sleeps until a job arrives.
     TChessSearch(TSearchCoordinator* APool, THashTable* AHashTable, bool AMainThread, int AIndex);
-    // Asks the thread to end and waits for it; the pool stops the search first.
     ~TChessSearch();
     TChessSearch(const TChessSearch&) = delete;
     TChessSearch& operator=(const TChessSearch&) = delete;
 
-    // ---- Thread life (threads/searchthread.cpp) ----
-    void WakeUp();
-    // Asks the thread to leave its loop between jobs and waits until it has; jobs still queued
-    // are freed unrun.
-    void Terminate();
-    [[nodiscard]] TLockFreeQueue<TSearchJob>& JobQueue() noexcept { return fJobQueue; }
-
-    // ---- Search (search/search.cpp) ----
-    // Runs one job to its end: iterative deepening, the reports and (master) "bestmove".
-    void RootSearch(TSearchJob& AJob);
+    // Runs one job to its end: iterative deepening, the reports and (master) "bestmove". Every
+    // way out, an exception aside, leaves the worker idle.
+    void RootSearch(const TSearchJob& AJob);
+    // After RootSearch failed with an exception: the master still gives the GUI its one answer
+    // (the last result, or any legal move of the job's board) after the usual wait of a pondering
+    // or unlimited search; every worker ends idle.
+    void AnswerAfterFailure(TSearchJob& AJob);
     void ClearKillers() noexcept;
-    // Copies another search's board and time control into this one.
-    void Copy(const TChessSearch& ASearch);
 
     [[nodiscard]] uint64_t AllNodes() const noexcept {
         return fNodes.load(std::memory_order_relaxed) + fQNodes.load(std::memory_order_relaxed);
@@ -95,37 +68,20 @@ public:
     [[nodiscard]] TChessHistory& History() noexcept { return *fHistory; }
     [[nodiscard]] TChessBoard& Board() noexcept { return *fBoard; }
     [[nodiscard]] TTimeControl& TimeControl() noexcept { return fTimeControl; }
-    [[nodiscard]] int32_t pvCount() const noexcept { return fpvCount; }
+    [[nodiscard]] int32_t pvCount() const noexcept { return fOptions.PVCount; }
     [[nodiscard]] const std::vector<TChessPV>& RootMoves() const noexcept { return fMoves; }
     [[nodiscard]] uint16_t InfoDelay() const noexcept { return fInfoDelay; }
     void SetInfoDelay(uint16_t AValue) noexcept { fInfoDelay = AValue; }
 
     void SetOnSendCommand(TOnSendCommand AValue) { fOnSendCommand = std::move(AValue); }
-    void SetOnGetNodes(TOnGetNodesEvent AValue) {
-        fOnGetNodes = AValue;
-        fTimeControl.SetOnGetNodes(std::move(AValue));
-    }
     void SetFailureHook(TSearchFailure AValue) noexcept {
         fFailureHook.store(AValue, std::memory_order_relaxed);
     }
-    // Folder of "exception.txt" (with a trailing '/'); the engine's own folder by default.
-    void SetCrashReportFolder(std::string AFolder) { fCrashReportFolder = std::move(AFolder); }
 
-    // "mate N", "mate -N" or "cp N".
-    [[nodiscard]] static std::string FormatScore(int32_t AScore);
     // Both moves capture, onto the same square.
     [[nodiscard]] static bool IsRecapture(uint16_t AMove1, uint16_t AMove2) noexcept;
 
 private:
-    // ---- Thread life ----
-    void Execute();
-    void RunJob(TSearchJob& AJob);
-    // The crash report, then (master) the last result and one "bestmove".
-    void HandleFailure(TSearchJob* AJob, const std::exception* AError, const std::string& AClass,
-        const std::string& AMessage, const std::string& AStackTrace);
-    void WriteCrashReport(TSearchJob* AJob, const std::string& AClass, const std::string& AMessage,
-        const std::string& AStackTrace);
-
     // ---- Node searches ----
     int32_t AlphaBeta(int APly, int ADepth, int AAlpha, int ABeta, uint16_t AMove,
         uint16_t APreviousMove, uint16_t ASkipMove);
@@ -154,22 +110,36 @@ private:
     [[nodiscard]] bool JobIsCurrent() const noexcept;
     // Master: stops the helpers of this search (never a newer search).
     void StopOwnSearch() noexcept;
+    // The one end of every search: the wait of a pondering or unlimited search, the idle state,
+    // and on the master the stop of its helpers, ALastInfo (when not empty), ABestMove and the
+    // signal that the answer is out. AStopHelpersFirst stops the helpers before the wait.
+    void EndSearch(bool AStopHelpersFirst, const std::string& ALastInfo, const std::string& ABestMove);
     void SendBestMove(const std::string& ALine);
 
     // ---- Output ----
     void Send(const std::string& ALine) const;
-    [[nodiscard]] uint64_t TotalNodes() const;
+    // The node count of the whole search, every worker's nodes.
+    [[nodiscard]] uint64_t TotalNodes() const { return fPool->SearchNodes(); }
     void PeriodicStatistics(int APly);
     void SendUpdateStatistics();
     void SendCurrentLine(int APly);
     void SendCurrMove(uint16_t AMove, int AIndex, int ADepth);
     void ShowRefutation(uint16_t AMove);
-    // "info depth … score … [multipv 1] nodes … pv …" for root record AIndex at depth ADepth.
+    // An info line's record with the depth, seldepth, score, multi-PV index (0 for none) and
+    // the search's nodes filled in.
+    [[nodiscard]] TSearchInfo LineInfo(int ADepth, int32_t AScore, int AMultiPV) const;
+    // The line of root record AIndex at depth ADepth.
     void SendBestLine(int AIndex, int ADepth);
-    void SendMultiPV(int ADepth);
+    // The multi-PV block, one line for each of the best moves.
+    void SendMultiPV();
+    // One of the multi-PV lines has changed within an iteration: the block, when the last one
+    // is a while ago.
+    void SendChangedMultiPV();
     void PrintBestLine();
     void SendPV();
-    [[nodiscard]] std::string Text(uint16_t AMove) const { return MoveText(AMove, fChess960); }
+    [[nodiscard]] std::string Text(uint16_t AMove) const {
+        return MoveText(AMove, fOptions.Chess960);
+    }
 
     TSearchCoordinator* fPool;
     uint32_t fLocalGeneration = 0;
@@ -180,9 +150,10 @@ private:
     bool fMainThread;
     int fIndex;
     TOnSendCommand fOnSendCommand;
-    int32_t fpvCount = 1;
+    // The job's limits and options, copied whole when a job starts.
+    TSearchLimits fLimits;
+    TSearchOptions fOptions;
     TTimeControl fTimeControl;
-    TOnGetNodesEvent fOnGetNodes;
     // Written only by this thread; other threads read them for the node sums. On a line of
     // their own, away from the neighbouring thread's fields.
     alignas(64) std::atomic<uint64_t> fNodes {0};
@@ -198,20 +169,12 @@ private:
     // The master stopped its own search (time, nodes); only the pool's stops count as outside.
     bool fStoppedItself = false;
     bool fBestMoveSent = false;
-    TLockFreeQueue<TSearchJob> fJobQueue;
-    TEvent fJobAvailable {false};
-    bool fShowRefutations = false;
-    bool fShowCurrentLine = false;
-    bool fChess960 = false;
-    TSearchMoveList fSearchMoves;
     int32_t fLastBroadcastScore = 0;
+    // When the last multi-PV block was written, whether one was, and whether a line has
+    // changed since.
+    int64_t fLastMultiPVTime = 0;
+    bool fMultiPVSent = false;
+    bool fMultiPVChanged = false;
     std::string fLastBroadcastPV;
-    TSearchJob* fJob = nullptr;
     std::atomic<uint8_t> fFailureHook {sfNone};
-    std::string fCrashReportFolder;
-    std::atomic<bool> fTerminated {false};
-    std::thread fThread;
 };
-
-// Sleeps about ANanoseconds on the monotonic clock; false when no sleep took place.
-bool SleepNanoseconds(uint64_t ANanoseconds);

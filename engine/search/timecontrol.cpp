@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 
-#include "chess/board.h"
 #include "chess/movetable.h"
-#include "search/hashtable.h"
 #include "search/score.h"
 
 namespace {
 
-constexpr uint32_t DefaultMoveOverhead = 10;
 // A clock without moves to go is spread over this many moves.
 constexpr int64_t DefaultMovesLeft = 25;
 // Share of the increment spent on this move: 4/5.
@@ -47,160 +43,62 @@ constexpr int MaxIterationDepth = 255;
 // The panic time still bounds every move.
 constexpr int MinProjectedDepth = 4;
 
-template <typename T> [[nodiscard]] T Clamped(int64_t AValue) noexcept {
-    if (AValue < 0) return 0;
-    const auto Maximum = int64_t(std::numeric_limits<T>::max());
-    return T(std::min(AValue, Maximum));
-}
-
 } // namespace
 
-TTimeControl::TTimeControl(
-    TChessBoard* ABoard, THashTable* AHashTable, TOnGetNodesEvent AOnGetNodes)
-    : fOnGetNodes(std::move(AOnGetNodes))
-    , fBoard(ABoard)
-    , fHashTable(AHashTable) {
-    Clear(true);
-}
-
-TTimeControl::TTimeControl(TOnGetNodesEvent AOnGetNodes)
-    : TTimeControl(nullptr, nullptr, std::move(AOnGetNodes)) { }
-
-void TTimeControl::Clear(bool AIncludeMoveOverhead) noexcept {
-    fBlackIncrement = 0;
-    fMoveTime = 0;
-    fWhiteIncrement = 0;
-    fBlackTime = 0;
-    fDepth = 0;
-    fNodes = 0;
-    fMate = 0;
-    fMovesToGo = 0;
-    fWhiteTime = 0;
-    if (AIncludeMoveOverhead) fMoveOverhead = DefaultMoveOverhead;
-}
-
-void TTimeControl::Copy(const TTimeControl& ATimeControl) noexcept {
-    fBoard = ATimeControl.fBoard;
-    fHashTable = ATimeControl.fHashTable;
-    fBlackTime = ATimeControl.fBlackTime;
-    fBlackIncrement = ATimeControl.fBlackIncrement;
-    fMoveTime = ATimeControl.fMoveTime;
-    fSearchType = ATimeControl.fSearchType;
-    fMoveOverhead = ATimeControl.fMoveOverhead;
-    fWhiteTime = ATimeControl.fWhiteTime;
-    fWhiteIncrement = ATimeControl.fWhiteIncrement;
-    fDepth = ATimeControl.fDepth;
-    fNodes = ATimeControl.fNodes;
-    fMate = ATimeControl.fMate;
-    fMovesToGo = ATimeControl.fMovesToGo;
-    fLastUpdate = ATimeControl.fLastUpdate;
-    fPanicTime = 0;
-    fTargetTime = 0;
-}
-
-void TTimeControl::SetMoveOverhead(int64_t AValue) noexcept {
-    fMoveOverhead = Clamped<uint32_t>(AValue);
-}
-
-template <typename T>
-void TTimeControl::SetLimit(T& AField, int64_t AValue, TSearchType ASearchType) noexcept {
-    AField = Clamped<T>(AValue);
-    fSearchType = ASearchType;
-}
-
-void TTimeControl::SetWhiteTime(int64_t AValue) noexcept {
-    SetLimit(fWhiteTime, AValue, stAverageTime);
-}
-
-void TTimeControl::SetWhiteIncrement(int64_t AValue) noexcept {
-    SetLimit(fWhiteIncrement, AValue, stAverageTime);
-}
-
-void TTimeControl::SetBlackTime(int64_t AValue) noexcept {
-    SetLimit(fBlackTime, AValue, stAverageTime);
-}
-
-void TTimeControl::SetBlackIncrement(int64_t AValue) noexcept {
-    SetLimit(fBlackIncrement, AValue, stAverageTime);
-}
-
-void TTimeControl::SetMovesToGo(int64_t AValue) noexcept {
-    SetLimit(fMovesToGo, AValue, stAverageTime);
-}
-
-void TTimeControl::SetMoveTime(int64_t AValue) noexcept {
-    SetLimit(fMoveTime, AValue, stExactTime);
-}
-
-void TTimeControl::SetDepth(int64_t AValue) noexcept {
-    SetLimit(fDepth, AValue, stDepth);
-}
-
-void TTimeControl::SetNodes(int64_t AValue) noexcept {
-    fNodes = AValue < 0 ? 0 : uint64_t(AValue);
-    fSearchType = stNodes;
-}
-
-void TTimeControl::SetMate(int64_t AValue) noexcept {
-    SetLimit(fMate, AValue, stMate);
-}
-
-uint64_t TTimeControl::CurrentNodes() const {
-    return fOnGetNodes ? fOnGetNodes(this) : 0;
-}
-
-void TTimeControl::StartSearch(uint16_t APreviousMove, uint8_t AMoveCount) noexcept {
+void TTimeControl::StartSearch(const TSearchLimits& ALimits, uint32_t AMoveOverhead,
+    uint8_t ASideToMove, uint16_t AHashMove, uint16_t APreviousMove, uint8_t AMoveCount) noexcept {
     fStopWatch.Start();
     fLastUpdate = 0;
-    if (fSearchType != stAverageTime) return;
+    fLimits = ALimits;
+    fMoveOverhead = AMoveOverhead;
+    fPanicTime = 0;
+    fTargetTime = 0;
+    if (fLimits.SearchType != stAverageTime) return;
 
-    fHashScore = 0;
-    fHashMove = 0;
-    fHashDepth = 0;
-    fHashFlag = 0;
-    if (fBoard != nullptr && fHashTable != nullptr)
-        fHashTable->Probe(fBoard->Hash(), 0, fHashScore, fHashMove, fHashDepth, fHashFlag);
+    fHashMove = AHashMove;
     fPreviousMove = APreviousMove;
     fMoveCount = AMoveCount;
 
-    const bool WhiteToMove = fBoard == nullptr || fBoard->SideToMove() == White;
-    const int64_t Own = WhiteToMove ? fWhiteTime : fBlackTime;
-    const int64_t Opponent = WhiteToMove ? fBlackTime : fWhiteTime;
-    const int64_t Increment = WhiteToMove ? fWhiteIncrement : fBlackIncrement;
+    const bool WhiteToMove = ASideToMove == White;
+    const int64_t Own = WhiteToMove ? fLimits.WhiteTime : fLimits.BlackTime;
+    const int64_t Opponent = WhiteToMove ? fLimits.BlackTime : fLimits.WhiteTime;
+    const int64_t Increment = WhiteToMove ? fLimits.WhiteIncrement : fLimits.BlackIncrement;
     const int64_t Overhead = fMoveOverhead;
 
-    const int64_t MovesLeft = fMovesToGo > 0 ? int64_t(fMovesToGo) : DefaultMovesLeft;
+    const int64_t MovesLeft = fLimits.MovesToGo > 0 ? int64_t(fLimits.MovesToGo) : DefaultMovesLeft;
     int64_t Target
         = Own / MovesLeft + Increment * IncrementNumerator / IncrementDenominator - Overhead;
     if (Target < 1) Target = 1;
     // Without moves to go and with equal increments, the side with less time than its opponent
     // spends less per move.
-    if (fMovesToGo == 0 && fWhiteIncrement == fBlackIncrement && Opponent > 0 && Own > 0)
+    if (fLimits.MovesToGo == 0 && fLimits.WhiteIncrement == fLimits.BlackIncrement
+        && Opponent > 0 && Own > 0)
         Target
             = int64_t(std::nearbyint(std::sqrt(double(Own) / double(Opponent)) * double(Target)));
     fTargetTime = Target;
     fPanicTime = std::min(Own - 2 * Overhead, PanicNumerator * Target / PanicDenominator);
 }
 
-bool TTimeControl::ShouldExit(TSearchState AState) const noexcept {
-    switch (fSearchType) {
+bool TTimeControl::ShouldExit(TSearchState AState, uint64_t ASearchNodes) const noexcept {
+    switch (fLimits.SearchType) {
     case stAverageTime:
         if (AState == ssPondering) return false;
         return Elapsed() >= fPanicTime;
     case stExactTime:
         if (AState == ssPondering) return false;
-        return Elapsed() >= std::max<int64_t>(1, int64_t(fMoveTime) - int64_t(fMoveOverhead));
+        return Elapsed() >= std::max<int64_t>(1, int64_t(fLimits.MoveTime) - int64_t(fMoveOverhead));
     case stNodes:
-        return CurrentNodes() >= fNodes;
+        return ASearchNodes >= fLimits.Nodes;
     default:
         return false;
     }
 }
 
 bool TTimeControl::ShouldExit(uint16_t ADepth, int32_t AScore, uint16_t ABestMove,
-    uint8_t AFailHighLow, uint64_t ANodes, TSearchState ASearchState) noexcept {
+    uint8_t AFailHighLow, uint64_t ANodes, uint64_t ASearchNodes,
+    TSearchState ASearchState) noexcept {
     if (ADepth >= MaxIterationDepth) return true;
-    switch (fSearchType) {
+    switch (fLimits.SearchType) {
     case stAverageTime: {
         if (ASearchState == ssPondering) return false;
         fFailHighLow = AFailHighLow;
@@ -248,13 +146,13 @@ bool TTimeControl::ShouldExit(uint16_t ADepth, int32_t AScore, uint16_t ABestMov
     }
     case stExactTime:
         if (ASearchState == ssPondering) return false;
-        return Elapsed() >= int64_t(fMoveTime);
+        return Elapsed() >= int64_t(fLimits.MoveTime);
     case stDepth:
-        return ADepth >= fDepth;
+        return ADepth >= fLimits.Depth;
     case stNodes:
-        return CurrentNodes() >= fNodes;
+        return ASearchNodes >= fLimits.Nodes;
     case stMate:
-        return AScore >= MateScore + 1 - 2 * int32_t(fMate);
+        return AScore >= MateScore + 1 - 2 * int32_t(fLimits.Mate);
     default:
         return false;
     }

@@ -1,5 +1,5 @@
-// The life of a search thread: the job loop, the wake-up and termination signals, and the crash
-// report written when a search fails.
+#include "threads/searchthread.h"
+
 #include <cxxabi.h>
 
 #include <algorithm>
@@ -12,11 +12,9 @@
 #include <typeinfo>
 
 #include "build_info.h"
+#include "chess/movetable.h"
 #include "platform/platform.h"
 #include "platform/stacktrace.h"
-#include "search/hashtable.h"
-#include "search/history.h"
-#include "search/search.h"
 
 namespace {
 
@@ -49,119 +47,82 @@ std::string LocalTimestamp() {
 
 } // namespace
 
-bool SleepNanoseconds(uint64_t ANanoseconds) {
-    std::this_thread::sleep_for(std::chrono::nanoseconds(ANanoseconds));
-    return true;
-}
-
-TChessSearch::TChessSearch(
-    TSearchCoordinator* APool, THashTable* AHashTable, bool AMainThread, int AIndex)
-    : fPool(APool)
-    , fHashTable(AHashTable)
-    , fHistory(std::make_unique<TChessHistory>())
-    , fBoard(std::make_unique<TChessBoard>())
-    , fMainThread(AMainThread)
-    , fIndex(AIndex)
-    , fTimeControl(TOnGetNodesEvent {})
+TSearchThread::TSearchThread(TSearchCoordinator* ACoordinator, TJobCounter* AJobs,
+    THashTable* AHashTable, bool AMainThread, int AIndex)
+    : fJobs(AJobs)
+    , fSearch(ACoordinator, AHashTable, AMainThread, AIndex)
     , fCrashReportFolder(ExecutableFolder()) {
-    fPlyData.reserve(MaxPly);
-    for (int i = 0; i < MaxPly; ++i)
-        fPlyData.push_back(
-            std::make_unique<TChessPlyData>(uint8_t(i), fBoard.get(), fHistory.get(), AMainThread));
-    for (int i = 0; i < MaxPly; ++i) {
-        if (i + 1 < MaxPly) fPlyData[i]->Next = fPlyData[i + 1].get();
-        if (i > 0) fPlyData[i]->Previous = fPlyData[i - 1].get();
-    }
-    fMoves.reserve(MoveListCapacity);
     // Started last: the thread reads every field above.
-    fThread = std::thread(&TChessSearch::Execute, this);
+    fThread = std::thread(&TSearchThread::Execute, this);
 }
 
-TChessSearch::~TChessSearch() {
+TSearchThread::~TSearchThread() {
     Terminate();
 }
 
-void TChessSearch::WakeUp() {
+void TSearchThread::Post(TSearchJob* AJob) {
+    fJobs->Add();
+    fJobQueue.Enqueue(AJob);
     fJobAvailable.Set();
 }
 
-void TChessSearch::Terminate() {
+void TSearchThread::Terminate() {
     fTerminated.store(true);
     fJobAvailable.Set();
     if (fThread.joinable()) fThread.join();
 }
 
-void TChessSearch::Execute() {
+void TSearchThread::Execute() {
     while (!fTerminated.load()) {
         TSearchJob* Job = nullptr;
         if (!fJobQueue.Dequeue(Job)) {
             fJobAvailable.Wait();
             continue;
         }
+        fState.store(tsRunning);
         if (!fTerminated.load()) RunJob(*Job);
-        SetSearchState(ssIdle);
         delete Job;
-        fPool->JobFinished();
+        fState.store(tsWaiting);
+        fJobs->Finished();
     }
+    fState.store(tsEnded);
     // Jobs that arrived too late to run are freed unrun.
     TSearchJob* Job = nullptr;
     while (fJobQueue.Dequeue(Job)) {
         delete Job;
-        fPool->JobFinished();
+        fJobs->Finished();
     }
 }
 
-void TChessSearch::RunJob(TSearchJob& AJob) {
-    fJob = &AJob;
-    fMoves.clear();
-    fBestMoveSent = false;
-    fStoppedItself = false;
-    fLocalGeneration = AJob.fGeneration;
+void TSearchThread::RunJob(TSearchJob& AJob) {
+    std::string Class;
+    std::string Message;
+    std::string StackTrace;
     try {
-        RootSearch(AJob);
+        fSearch.RootSearch(AJob);
+        return;
     } catch (const EEngineError& Error) {
-        HandleFailure(&AJob, &Error, TypeName(typeid(Error)), Error.what(),
-            FormatStackTrace(Error.StackTrace()));
+        Class = TypeName(typeid(Error));
+        Message = Error.what();
+        StackTrace = FormatStackTrace(Error.StackTrace());
     } catch (const std::exception& Error) {
-        HandleFailure(&AJob, &Error, TypeName(typeid(Error)), Error.what(),
-            FormatStackTrace(CaptureStackTrace(2)));
+        Class = TypeName(typeid(Error));
+        Message = Error.what();
+        StackTrace = FormatStackTrace(CaptureStackTrace(2));
     } catch (...) {
-        HandleFailure(&AJob, nullptr, "unknown", "unknown error",
-            FormatStackTrace(CaptureStackTrace(2)));
+        Class = "unknown";
+        Message = "unknown error";
+        StackTrace = FormatStackTrace(CaptureStackTrace(2));
     }
-    fJob = nullptr;
+    try {
+        WriteCrashReport(AJob, Class, Message, StackTrace);
+    } catch (...) { }
+    try {
+        fSearch.AnswerAfterFailure(AJob);
+    } catch (...) { }
 }
 
-void TChessSearch::HandleFailure(TSearchJob* AJob, const std::exception*, const std::string& AClass,
-    const std::string& AMessage, const std::string& AStackTrace) {
-    try {
-        WriteCrashReport(AJob, AClass, AMessage, AStackTrace);
-    } catch (...) { }
-    if (!fMainThread) return;
-    try {
-        if (!fBestMoveSent) {
-            // The helpers stop with the master; the GUI still gets its one answer, after the
-            // usual wait of a pondering or unlimited search.
-            StopOwnSearch();
-            WaitForRelease();
-            SetSearchState(ssIdle);
-            if (!fMoves.empty()) {
-                const TChessPV& First = fMoves[0];
-                Send("info depth " + std::to_string(std::max(1, First.Depth())) + " score "
-                    + FormatScore(First.Score()) + " pv " + Text(First.Move()));
-                SendBestMove(First.BestMoveStr());
-            } else {
-                TMoveList Moves;
-                if (AJob != nullptr) AJob->fBoard.GenerateMoves(Moves);
-                SendBestMove(
-                    "bestmove " + (Moves.Count > 0 ? Text(Moves.Move[0]) : std::string("0000")));
-            }
-        }
-    } catch (...) { }
-    fPool->SignalSearchComplete();
-}
-
-void TChessSearch::WriteCrashReport(TSearchJob* AJob, const std::string& AClass,
+void TSearchThread::WriteCrashReport(const TSearchJob& AJob, const std::string& AClass,
     const std::string& AMessage, const std::string& AStackTrace) {
     const char* Line = "\r\n";
     std::string Report;
@@ -178,15 +139,14 @@ void TChessSearch::WriteCrashReport(TSearchJob* AJob, const std::string& AClass,
     Add(Title);
     Add("Class:       " + AClass);
     Add("Message:     " + AMessage);
-    Add(std::string("Main thread: ") + (fMainThread ? "True" : "False"));
-    if (AJob != nullptr) {
-        Add(std::string("Ponder:      ") + (AJob->fPonder ? "True" : "False"));
-        Add("Root FEN:    " + AJob->fBoard.GetFEN());
-    }
-    if (fBoard) Add("Current FEN: " + fBoard->GetFEN());
-    Add("Root moves:  " + std::to_string(fMoves.size()));
-    if (!fMoves.empty()) {
-        const TChessPV& First = fMoves[0];
+    Add(std::string("Main thread: ") + (fSearch.MainThread() ? "True" : "False"));
+    Add(std::string("Ponder:      ") + (AJob.Ponder ? "True" : "False"));
+    Add("Root FEN:    " + AJob.Board.GetFEN());
+    Add("Current FEN: " + fSearch.Board().GetFEN());
+    const std::vector<TChessPV>& Moves = fSearch.RootMoves();
+    Add("Root moves:  " + std::to_string(Moves.size()));
+    if (!Moves.empty()) {
+        const TChessPV& First = Moves[0];
         Add("PV[0]:       depth=" + std::to_string(First.Depth()) + " score="
             + std::to_string(First.Score()) + " move=" + MoveTable[First.Move()].uciString);
     }

@@ -8,26 +8,23 @@
 // thread is idle (StopAndWait).
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "book/polyglot.h"
 #include "chess/board.h"
 #include "chess/types.h"
+#include "search/coordinator.h"
 #include "search/hashtable.h"
-#include "search/search.h"
 #include "search/searchtypes.h"
-#include "search/timecontrol.h"
-#include "threads/events.h"
+#include "threads/searchthread.h"
 
-class TThreadPool : public TSearchCoordinator {
+class TThreadPool {
 public:
     explicit TThreadPool(TOnSendCommand AOnSendCommand);
-    ~TThreadPool() override;
+    ~TThreadPool();
     TThreadPool(const TThreadPool&) = delete;
     TThreadPool& operator=(const TThreadPool&) = delete;
 
@@ -44,21 +41,17 @@ public:
     // Stops any running search and waits until no job is queued or running.
     void StopAndWait();
     // Waits until the last search has written its "bestmove" (at once when none runs).
-    void WaitForSearch();
+    void WaitForSearch() { fCoordinator.WaitForSearch(); }
+    // Waits for the "bestmove" of a search that has been told to stop; returns at once while a
+    // search runs on that nobody stopped.
+    void WaitForStoppedSearch() {
+        if (fStopSent) WaitForSearch();
+    }
     // Nodes of the running (or last) search, summed over all threads.
     [[nodiscard]] uint64_t GetNodes() const;
 
-    // ---- What the search threads ask of the pool ----
-    [[nodiscard]] uint32_t Generation() const noexcept override {
-        return fGeneration.load(std::memory_order_seq_cst);
-    }
-    bool StopGeneration(uint32_t AGeneration) noexcept override;
-    [[nodiscard]] uint32_t PonderHitGeneration() const noexcept override {
-        return fPonderHitGeneration.load(std::memory_order_seq_cst);
-    }
-    void WaitWhile(const std::function<bool()>& AStillWaiting) override;
-    void SignalSearchComplete() override;
-    void JobFinished() noexcept override;
+    // The search generation: every stop and every new search moves it on.
+    [[nodiscard]] uint32_t Generation() const noexcept { return fCoordinator.Generation(); }
 
     [[nodiscard]] const TOnSendCommand& OnSendCommand() const { return fOnSendCommand; }
 
@@ -66,7 +59,9 @@ public:
     // position.
     [[nodiscard]] TChessBoard& Board() { return *fBoard; }
     // The limits of the next search, filled by the go command.
-    [[nodiscard]] TTimeControl& TimeControl() { return *fTimeControl; }
+    [[nodiscard]] TSearchLimits& Limits() { return fLimits; }
+    // The options every search starts with; the GUI sets them.
+    [[nodiscard]] TSearchOptions& Options() { return fOptions; }
 
     // The transposition table every search thread shares; created with 4 MB.
     [[nodiscard]] THashTable& HashTable() { return *fHashTable; }
@@ -78,33 +73,31 @@ public:
     // Number of search threads, 1 to the processor count; the master is never removed.
     [[nodiscard]] int Count() const { return int(fThreadList.size()); }
     void SetCount(int AValue);
-    [[nodiscard]] TChessSearch& MasterThread() { return *fMasterThread; }
-    [[nodiscard]] TChessSearch& Thread(int AIndex) { return *fThreadList[size_t(AIndex)]; }
+    [[nodiscard]] TSearchThread& MasterThread() { return *fMasterThread; }
+    [[nodiscard]] TSearchThread& Thread(int AIndex) { return *fThreadList[size_t(AIndex)]; }
 
-    [[nodiscard]] bool OwnBook() const { return fOwnBook; }
-    void SetOwnBook(bool AValue) { fOwnBook = AValue; }
+    [[nodiscard]] bool OwnBook() const { return fOptions.OwnBook; }
+    void SetOwnBook(bool AValue) { fOptions.OwnBook = AValue; }
 
     // Number of principal variations searched, 1 to 255.
-    [[nodiscard]] int32_t pvCount() const { return fPVCount; }
-    void SetPVCount(int32_t AValue);
+    [[nodiscard]] int32_t pvCount() const { return fOptions.PVCount; }
+    void SetPVCount(int32_t AValue) { fOptions.PVCount = std::clamp(AValue, 1, MaxPVCount); }
 
     // The UCI_Chess960 option as the GUI set it.
-    [[nodiscard]] bool Chess960() const { return fChess960; }
-    void SetChess960(bool AValue) { fChess960 = AValue; }
+    [[nodiscard]] bool Chess960() const { return fOptions.Chess960; }
+    void SetChess960(bool AValue) { fOptions.Chess960 = AValue; }
     // The notation of the game on the board: Chess960 (castling king-takes-rook) when the GUI
     // asked for it or the castling setup is not the standard one.
     [[nodiscard]] bool Chess960Notation() const {
-        return fChess960 || fBoard->CastlingSetup().Chess960();
+        return fOptions.Chess960 || fBoard->CastlingSetup().Chess960();
     }
-    [[nodiscard]] bool ShowCurrentLine() const { return fShowCurrentLine; }
-    void SetShowCurrentLine(bool AValue) { fShowCurrentLine = AValue; }
-    [[nodiscard]] bool ShowRefutations() const { return fShowRefutations; }
-    void SetShowRefutations(bool AValue) { fShowRefutations = AValue; }
+    [[nodiscard]] bool ShowCurrentLine() const { return fOptions.ShowCurrentLine; }
+    void SetShowCurrentLine(bool AValue) { fOptions.ShowCurrentLine = AValue; }
+    [[nodiscard]] bool ShowRefutations() const { return fOptions.ShowRefutations; }
+    void SetShowRefutations(bool AValue) { fOptions.ShowRefutations = AValue; }
 
     // Root-move restriction of the next search; empty means every legal move.
-    [[nodiscard]] TSearchMoveList& SearchMoveList() { return fSearchMoveList; }
-    // Resizes the restriction list; new entries are 0.
-    void SetSearchMoveList(int ASize);
+    [[nodiscard]] TSearchMoveList& SearchMoveList() { return fLimits.SearchMoves; }
 
     // The last two moves the position command played (0 = none), newest first.
     [[nodiscard]] uint16_t PreviousMove() const { return fPreviousMove; }
@@ -120,34 +113,18 @@ public:
     static constexpr int32_t InitialHashMB = 4;
 
 private:
-    void NotifyWaiters();
-    [[nodiscard]] bool IsIdle();
-
     std::unique_ptr<TChessBoard> fBoard;
-    std::unique_ptr<TTimeControl> fTimeControl;
-    std::atomic<uint32_t> fGeneration {0};
+    TSearchLimits fLimits;
+    TSearchOptions fOptions;
+    TSearchCoordinator fCoordinator;
+    TJobCounter fJobs;
     std::unique_ptr<THashTable> fHashTable;
-    std::vector<std::unique_ptr<TChessSearch>> fThreadList;
-    TChessSearch* fMasterThread = nullptr;
+    std::vector<std::unique_ptr<TSearchThread>> fThreadList;
+    TSearchThread* fMasterThread = nullptr;
     TOnSendCommand fOnSendCommand;
-    TEvent fSearchCompleteEvent {true, true};
-    bool fOwnBook = false;
+    // A stop has been sent since the last search started (only the command loop uses it).
+    bool fStopSent = false;
     std::unique_ptr<TPolyglotOpeningBook> fOpeningBook;
-    int32_t fPVCount = 1;
-    bool fChess960 = false;
-    bool fShowCurrentLine = false;
-    bool fShowRefutations = false;
-    TSearchMoveList fSearchMoveList;
     uint16_t fPreviousMove = 0;
     uint16_t fPreviousMove2 = 0;
-
-    // Generation in which the last ponderhit came; a job that starts later still sees it.
-    std::atomic<uint32_t> fPonderHitGeneration {UINT32_MAX};
-    // Jobs queued or running; the pool is idle at 0.
-    std::mutex fIdleMutex;
-    std::condition_variable fIdleCondition;
-    int fActiveJobs = 0;
-    // Wakes a master waiting at the end of a pondering or unlimited search.
-    std::mutex fWaitMutex;
-    std::condition_variable fWaitCondition;
 };

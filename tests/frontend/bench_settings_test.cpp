@@ -31,8 +31,7 @@ struct TPoolState {
 
 TPoolState StateOf(TThreadPool& APool) {
     return {APool.HashTable().GetSize(), APool.Count(), APool.OwnBook(), APool.Board().GetFEN(),
-        APool.TimeControl().GetSearchType(), APool.TimeControl().GetDepth(),
-        APool.SearchMoveList()};
+        APool.Limits().SearchType, APool.Limits().Depth, APool.SearchMoveList()};
 }
 
 // A game in progress with settings unlike the benchmark's own.

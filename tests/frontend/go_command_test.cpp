@@ -13,7 +13,7 @@ namespace {
 
 using TLines = std::vector<std::string>;
 
-// Every limit of the pool's time control, the search kind and the root-move restriction.
+// Every limit of the pool's next search, the search kind and the root-move restriction.
 struct TGoLimits {
     uint32_t WhiteTime = 0;
     uint32_t BlackTime = 0;
@@ -39,11 +39,11 @@ struct TGoLimits {
 };
 
 TGoLimits LimitsOf(TThreadPool& APool) {
-    const TTimeControl& Control = APool.TimeControl();
-    TGoLimits Limits {Control.GetWhiteTime(), Control.GetBlackTime(), Control.GetWhiteIncrement(),
-        Control.GetBlackIncrement(), Control.GetMovesToGo(), Control.GetDepth(), Control.GetNodes(),
-        Control.GetMate(), Control.GetMoveTime(), Control.GetSearchType(), {}};
-    for (uint16_t Move : APool.SearchMoveList())
+    const TSearchLimits& Control = APool.Limits();
+    TGoLimits Limits {Control.WhiteTime, Control.BlackTime, Control.WhiteIncrement,
+        Control.BlackIncrement, Control.MovesToGo, Control.Depth, Control.Nodes, Control.Mate,
+        Control.MoveTime, Control.SearchType, {}};
+    for (uint16_t Move : Control.SearchMoves)
         Limits.SearchMoves.push_back(MoveTable[Move].uciString);
     return Limits;
 }
@@ -145,7 +145,7 @@ TEST(GoCommandTest, RestrictedSearchesAnswerWithAListedMove) {
 TEST(GoCommandTest, APerftWithoutDepthCountsOnePlyAndABareGoAfterItWaitsForStop) {
     TSession Session;
     EXPECT_EQ(CountPrefixed(Session.Run("go perft"), "Nodes: 20,"), 1u);
-    EXPECT_EQ(Session.Engine.ThreadPool().TimeControl().GetSearchType(), stPerft);
+    EXPECT_EQ(Session.Engine.ThreadPool().Limits().SearchType, stPerft);
 
     // An unlimited search: still running after its first iterations, answered at "stop".
     const size_t Before = Session.Output.Lines().size();

@@ -31,7 +31,7 @@ struct TSettings {
 
 TSettings SettingsOf(TUCI& AEngine) {
     TThreadPool& Pool = AEngine.ThreadPool();
-    return {Pool.TimeControl().GetMoveOverhead(), Pool.HashTable().GetSize(),
+    return {Pool.Options().MoveOverhead, Pool.HashTable().GetSize(),
         Pool.HashTable().GetBuckets(), Pool.Count(), Pool.pvCount(), Pool.Chess960(),
         Pool.ShowCurrentLine(), Pool.ShowRefutations(), Pool.OwnBook(),
         Pool.OpeningBook().Randomness(), Pool.OpeningBook().InMemory()};

@@ -5,11 +5,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "chess/board.h"
@@ -151,30 +154,56 @@ inline std::string BestMoveOf(const std::string& ALine) {
 }
 
 // A real engine front end whose output is captured; commands go through the command dispatch as
-// the loop would pass them.
+// the loop would pass them. The one driver of the tests that talk to a whole engine in-process.
 struct TSession {
     TCapturedOutput Output;
     TUCI Engine {Output.Handle()};
 
     // Handles each line of ACommands and returns the lines written meanwhile.
     std::vector<std::string> Run(const std::string& ACommands) {
-        const size_t Before = Output.Lines().size();
+        const size_t Before = Mark();
+        Send(ACommands);
+        return Since(Before);
+    }
+    // The same without looking at the answer.
+    void Send(const std::string& ACommands) {
         size_t Start = 0;
         while (Start < ACommands.size()) {
             const size_t End = ACommands.find('\n', Start);
             Engine.HandleLine(std::string_view(ACommands).substr(Start, End - Start));
             Start = End == std::string::npos ? ACommands.size() : End + 1;
         }
-        std::vector<std::string> Lines = Output.Lines();
-        return std::vector<std::string>(Lines.begin() + std::ptrdiff_t(Before), Lines.end());
     }
-    // The same for a command that starts a search: waits for its bestmove first.
+    // The same for commands that start a search: waits for its bestmove first.
     std::vector<std::string> Search(const std::string& ACommands) {
-        const size_t Before = Output.Lines().size();
-        Run(ACommands);
+        const size_t Before = Mark();
+        Send(ACommands);
         Engine.ThreadPool().WaitForSearch();
+        return Since(Before);
+    }
+    [[nodiscard]] size_t Mark() const { return Output.Lines().size(); }
+    [[nodiscard]] std::vector<std::string> Since(size_t AMark) const {
         std::vector<std::string> Lines = Output.Lines();
-        return std::vector<std::string>(Lines.begin() + std::ptrdiff_t(Before), Lines.end());
+        return std::vector<std::string>(
+            Lines.begin() + std::ptrdiff_t(std::min(AMark, Lines.size())), Lines.end());
+    }
+    // Waits up to ASeconds (longer in sanitizer builds) for a line starting with APrefix written
+    // after AMark.
+    bool WaitForLine(size_t AMark, const std::string& APrefix, double ASeconds) const {
+        const auto Deadline = std::chrono::steady_clock::now()
+            + std::chrono::milliseconds(int64_t(ASeconds * 1000 * TestSlowdown));
+        for (;;) {
+            for (const std::string& Line : Since(AMark))
+                if (Line.compare(0, APrefix.size(), APrefix) == 0) return true;
+            if (std::chrono::steady_clock::now() > Deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    [[nodiscard]] static size_t Count(
+        const std::vector<std::string>& ALines, const std::string& APrefix) {
+        return size_t(std::count_if(ALines.begin(), ALines.end(), [&APrefix](const std::string& L) {
+            return L.compare(0, APrefix.size(), APrefix) == 0;
+        }));
     }
     TChessBoard& Board() { return Engine.ThreadPool().Board(); }
 };

@@ -1,31 +1,29 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "search/lmr.h"
 
 namespace {
 
-TEST(LateMoveReductions, SampleEntries) {
-    const int moves[] = {2, 4, 8, 16, 32, 64, 255};
-    struct TRow {
-        TNodeType NodeType;
-        int Depth;
-        int Expected[7];
-    };
-    const TRow rows[] = {
-        {ntPV, 4, {1, 1, 2, 2, 2, 3, 3}},
-        {ntPV, 16, {1, 2, 3, 3, 4, 5, 6}},
-        {ntPV, 64, {2, 3, 4, 5, 6, 7, 8}},
-        {ntCut, 4, {1, 2, 2, 2, 3, 3, 4}},
-        {ntCut, 16, {2, 2, 3, 4, 5, 6, 8}},
-        {ntCut, 64, {2, 3, 5, 6, 7, 8, 11}},
-        {ntAll, 4, {1, 2, 2, 2, 3, 3, 4}},
-        {ntAll, 16, {2, 2, 3, 4, 5, 5, 7}},
-        {ntAll, 64, {2, 3, 4, 5, 7, 8, 10}},
-    };
-    for (const TRow& row : rows)
-        for (int i = 0; i < 7; ++i)
-            EXPECT_EQ(LateMoveReduction(row.NodeType, row.Depth, moves[i]), row.Expected[i])
-                << int(row.NodeType) << " depth " << row.Depth << " moves " << moves[i];
+// The values themselves are guarded by the bench signature; these are the shape every value
+// must keep: more depth or a later move never reduces less, and a PV node never more than the
+// others.
+TEST(LateMoveReductions, GrowWithDepthAndMoveNumberAndSparePVNodes) {
+    for (TNodeType Type : {ntPV, ntCut, ntAll}) {
+        for (int Depth = 1; Depth < 256; ++Depth) {
+            for (int Move = 1; Move < 256; ++Move) {
+                SCOPED_TRACE(std::to_string(int(Type)) + " depth " + std::to_string(Depth)
+                    + " move " + std::to_string(Move));
+                const int Reduction = LateMoveReduction(Type, Depth, Move);
+                const int Deeper = Depth < 255 ? LateMoveReduction(Type, Depth + 1, Move) : 255;
+                const int Later = Move < 255 ? LateMoveReduction(Type, Depth, Move + 1) : 255;
+                ASSERT_LE(Reduction, Deeper);
+                ASSERT_LE(Reduction, Later);
+                ASSERT_LE(LateMoveReduction(ntPV, Depth, Move), Reduction);
+            }
+        }
+    }
 }
 
 TEST(LateMoveReductions, BordersOfThePlanes) {
@@ -44,11 +42,12 @@ TEST(LateMoveReductions, BordersOfThePlanes) {
 
 } // namespace
 
-TEST(LateMovePruning, CountsByDepth) {
-    const uint8_t Expected[2][9]
-        = {{2, 2, 4, 6, 10, 14, 20, 26, 34}, {3, 4, 7, 12, 19, 28, 39, 52, 67}};
-    for (int Improving = 0; Improving < 2; ++Improving)
-        for (int Depth = 0; Depth <= 8; ++Depth)
-            EXPECT_EQ(LateMovePruningCount[Improving][Depth], Expected[Improving][Depth])
-                << Improving << " " << Depth;
+TEST(LateMovePruning, MoreMovesAreSearchedDeeperAndWhenImproving) {
+    for (int Depth = 0; Depth <= 8; ++Depth) {
+        EXPECT_GE(LateMovePruningCount[1][Depth], LateMovePruningCount[0][Depth]) << Depth;
+        if (Depth > 0) {
+            EXPECT_GE(LateMovePruningCount[0][Depth], LateMovePruningCount[0][Depth - 1]) << Depth;
+            EXPECT_GT(LateMovePruningCount[1][Depth], LateMovePruningCount[1][Depth - 1]) << Depth;
+        }
+    }
 }

@@ -8,6 +8,7 @@
 
 #include "chess/board.h"
 #include "search/engine_session.h"
+#include "search/info.h"
 #include "search/search.h"
 
 namespace {
@@ -40,7 +41,7 @@ TEST(FormatScoreTest, MateScoresCountMovesFromTheSideToMove) {
         {-32765, "mate -1"}, {-32763, "mate -2"}, {-32512, "mate -127"},
         {250, "cp 250"}, {0, "cp 0"}, {-32511, "cp -32511"}, {32511, "cp 32511"},
     };
-    for (const TCase& Case : Cases) EXPECT_EQ(TChessSearch::FormatScore(Case.Score), Case.Text);
+    for (const TCase& Case : Cases) EXPECT_EQ(FormatScore(Case.Score), Case.Text);
 }
 
 TEST_F(SearchTest, MatesAreFoundAndReportedInMoves) {
@@ -65,7 +66,7 @@ TEST_F(SearchTest, MatesAreFoundAndReportedInMoves) {
         {"k7/2Q5/1K6/8/8/8/7p/8 b - - 0 1", 3, "mate -1", "h2h1q", false},
     };
     for (const TCase& Case : Cases) {
-        TEngineSession Session;
+        TSession Session;
         const TLines Lines = Session.Search(std::string("position fen ") + Case.FEN + "\ngo depth "
             + std::to_string(Case.Depth) + "\n");
         ASSERT_GE(Lines.size(), 2u) << Case.FEN;
@@ -87,7 +88,7 @@ TEST_F(SearchTest, APositionWithoutMovesAnswersAtOnce) {
         {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "info depth 0 score cp 0"},
     };
     for (const TCase& Case : Cases) {
-        TEngineSession Session;
+        TSession Session;
         EXPECT_EQ(Session.Search(std::string("position fen ") + Case.FEN + "\ngo depth 5\n"),
             (TLines {Case.Info, "bestmove 0000"}));
         // An unlimited search still waits for the GUI's stop.
@@ -102,7 +103,7 @@ TEST_F(SearchTest, APositionWithoutMovesAnswersAtOnce) {
 
 TEST_F(SearchTest, ASingleLegalMoveIsPlayedWithAnyNumberOfLines) {
     for (const char* MultiPV : {"1", "3"}) {
-        TEngineSession Session;
+        TSession Session;
         const TLines Lines = Session.Search(std::string("setoption name MultiPV value ") + MultiPV
             + "\nposition fen k7/8/8/8/8/8/1r6/K7 w - - 0 1\ngo depth 8\n");
         EXPECT_EQ(Lines.back().substr(0, 13), "bestmove a1b2") << MultiPV;
@@ -112,7 +113,7 @@ TEST_F(SearchTest, ASingleLegalMoveIsPlayedWithAnyNumberOfLines) {
 }
 
 TEST_F(SearchTest, MultiPVReportsTheBestLinesInOrder) {
-    TEngineSession Session;
+    TSession Session;
     const TLines Lines
         = Session.Search("setoption name MultiPV value 3\nposition startpos\ngo depth 6\n");
     // The last block of the final iteration: lines 1, 2 and 3 with falling scores.
@@ -135,13 +136,14 @@ TEST_F(SearchTest, MultiPVReportsTheBestLinesInOrder) {
     EXPECT_NE(FirstMoves[1], FirstMoves[2]);
     EXPECT_NE(FirstMoves[0], FirstMoves[2]);
     // The move played is the first move of the last "multipv 1" line.
-    const TLines Scores = ScoreLines(Lines);
-    EXPECT_EQ(InfoField(Scores.back(), "multipv"), "1");
-    EXPECT_EQ(Lines.back().substr(9, 4), InfoField(Scores.back(), "pv"));
+    std::string LastFirst;
+    for (const std::string& Line : ScoreLines(Lines))
+        if (InfoField(Line, "multipv") == "1") LastFirst = Line;
+    EXPECT_EQ(Lines.back().substr(9, 4), InfoField(LastFirst, "pv"));
 }
 
 TEST_F(SearchTest, ReportsHaveThePVLastAndFollowTheDepthRules) {
-    TEngineSession Session;
+    TSession Session;
     const TLines Lines = Session.Search("position startpos\ngo depth 3\n");
     const std::regex Move("[a-h][1-8][a-h][1-8][nbrq]?");
     for (const std::string& Line : Lines) {
@@ -162,31 +164,39 @@ TEST_F(SearchTest, ReportsHaveThePVLastAndFollowTheDepthRules) {
 }
 
 TEST_F(SearchTest, AnEqualMateLineIsNotRepeated) {
-    TEngineSession Session;
+    TSession Session;
     const TLines Lines = Session.Search("position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\ngo depth 12\n");
     // Depths 4 to 12 find the same mate with the same line: shown once, then the final line.
     TLines Best;
     for (const std::string& Line : ScoreLines(Lines))
         if (Line.find(" lowerbound") == std::string::npos) Best.push_back(Line);
     ASSERT_EQ(Best.size(), 2u);
-    EXPECT_EQ(Best.front(),
-        "info depth 4 seldepth 0 score mate 1 nodes " + InfoField(Best.front(), "nodes") + " pv a1a8");
+    EXPECT_EQ(WithoutClock(Best.front()),
+        "info depth 4 seldepth 0 score mate 1 nodes " + InfoField(Best.front(), "nodes")
+            + " hashfull " + InfoField(Best.front(), "hashfull") + " pv a1a8");
     EXPECT_EQ(InfoField(Best.back(), "depth"), "12");
 }
 
 TEST_F(SearchTest, AStoppedSearchStillShowsAScoreAndTheMovePlayed) {
-    TEngineSession Session;
-    Session.Send("position startpos\n");
-    const size_t Mark = Session.Mark();
-    Session.Send("go infinite\nstop\n");
-    Session.Engine.ThreadPool().WaitForSearch();
-    const TLines Lines = Session.Since(Mark);
-    ASSERT_GE(Lines.size(), 2u);
-    const std::string& Last = Lines[Lines.size() - 2];
-    EXPECT_NE(Last.find(" score "), std::string::npos) << Last;
-    const std::string Move = Lines.back().substr(9, 4);
-    EXPECT_EQ(InfoField(Last, "pv"), Move) << Last;
-    EXPECT_EQ(ScoreLines(Lines).back(), Last);
+    // With MultiPV the move played is the last "multipv 1" line's; the block may follow it.
+    for (const char* PVCount : {"1", "3"}) {
+        SCOPED_TRACE(PVCount);
+        TSession Session;
+        Session.Send(std::string("setoption name MultiPV value ") + PVCount + "\nposition startpos\n");
+        const size_t Mark = Session.Mark();
+        Session.Send("go infinite\nstop\n");
+        Session.Engine.ThreadPool().WaitForSearch();
+        const TLines Lines = Session.Since(Mark);
+        ASSERT_GE(Lines.size(), 2u);
+        const std::string Move = Lines.back().substr(9, 4);
+        std::string Last;
+        for (const std::string& Line : ScoreLines(Lines))
+            if (InfoField(Line, "multipv") == (PVCount[0] == '1' ? "" : "1")) Last = Line;
+        EXPECT_EQ(InfoField(Last, "pv"), Move) << Last;
+        if (PVCount[0] == '1') {
+            EXPECT_EQ(Lines[Lines.size() - 2], Last);
+        }
+    }
 }
 
 TEST_F(SearchTest, ANodeLimitHoldsWhenQuiescenceTakesMostOfTheNodes) {
@@ -194,7 +204,7 @@ TEST_F(SearchTest, ANodeLimitHoldsWhenQuiescenceTakesMostOfTheNodes) {
     // the limit (like "stop" and the clock) is looked at every 4,096 nodes of either kind, so
     // the search ends less than two such intervals past it. Looked at only between main-search
     // nodes, it ran about 15,000 nodes over here.
-    TEngineSession Session;
+    TSession Session;
     const uint64_t Limit = 60000;
     Session.Search("position fen r2q1rk1/1b1nbppp/p2ppn2/1p6/3NPP2/1BN1B3/PPPQ2PP/R4RK1 w - - 0 1\n"
                    "go nodes " + std::to_string(Limit) + "\n");
@@ -212,10 +222,10 @@ TEST_F(SearchTest, OneThreadSearchesTheSameTreeEveryTime) {
         TLines Result;
         for (const std::string& Line : ALines)
             if (Line.rfind("info time", 0) != 0 && Line.find("currmove") == std::string::npos)
-                Result.push_back(Line);
+                Result.push_back(WithoutClock(Line));
         return Result;
     };
-    TEngineSession Session;
+    TSession Session;
     const TLines First = Stable(Session.Search(Commands));
     const TLines Second = Stable(Session.Search(Commands));
     EXPECT_EQ(First, Second);
@@ -225,7 +235,7 @@ TEST_F(SearchTest, OneThreadSearchesTheSameTreeEveryTime) {
 TEST_F(SearchTest, AQueenEndingSearchesToDepthSeventyWithinThePlyRecords) {
     // Iterations go far deeper than the game lasts; extensions and quiescence must stay inside
     // the ply records (the sanitizer builds catch a step outside).
-    TEngineSession Session;
+    TSession Session;
     const TLines Lines = Session.Search("position fen 8/8/8/8/8/5k2/8/4K2q b - - 0 1\ngo depth 70\n");
     const TLines Scores = ScoreLines(Lines);
     ASSERT_FALSE(Scores.empty());
@@ -234,12 +244,12 @@ TEST_F(SearchTest, AQueenEndingSearchesToDepthSeventyWithinThePlyRecords) {
 }
 
 TEST_F(SearchTest, CurrentLineAndRefutationsComeOnRequestAfterTheDelay) {
-    // A null move on the line reads 0000.
-    const std::regex CurrLine("info currline( ([a-h][1-8][a-h][1-8][nbrq]?|0000))+");
+    // The current line ends before a null move: no "0000" in it.
+    const std::regex CurrLine("info currline( [a-h][1-8][a-h][1-8][nbrq]?)*");
     const std::regex Refutation("info refutation [a-h][1-8][a-h][1-8]( [a-h][1-8][a-h][1-8][nbrq]?)?");
     const std::regex CurrMove("info depth \\d+ seldepth \\d+ currmovenumber \\d+ currmove [a-h][1-8][a-h][1-8]");
     for (const bool Shown : {true, false}) {
-        TEngineSession Session;
+        TSession Session;
         const std::string Value = Shown ? "true" : "false";
         const TLines Lines = Session.Search("setoption name UCI_ShowCurrLine value " + Value
             + "\nsetoption name UCI_ShowRefutations value " + Value
@@ -254,7 +264,7 @@ TEST_F(SearchTest, CurrentLineAndRefutationsComeOnRequestAfterTheDelay) {
         EXPECT_EQ(Refutations > 0, Shown) << Shown;
         // The current root move is shown in both cases, but only after the first 300 ms.
         EXPECT_GT(CurrMoves, 0u);
-        EXPECT_EQ(TEngineSession::Count(Lines, "info currline"), CurrLines);
-        EXPECT_EQ(TEngineSession::Count(Lines, "info refutation"), Refutations);
+        EXPECT_EQ(TSession::Count(Lines, "info currline"), CurrLines);
+        EXPECT_EQ(TSession::Count(Lines, "info refutation"), Refutations);
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -27,14 +28,26 @@ TEST(LockFreeQueueTest, JobsComeOutInTheOrderTheyWentIn) {
     EXPECT_FALSE(Queue.Dequeue(Taken));
 }
 
-TEST(LockFreeQueueTest, DestroyingAQueueWithJobsLeavesTheJobsAlone) {
-    // The jobs belong to the caller; the leak checker of the sanitizer build watches the nodes.
-    std::vector<int> Jobs(5, 7);
+TEST(LockFreeQueueTest, DestroyingAQueueWithJobsLeavesTheJobsToTheirOwner) {
+    // A queue that freed the jobs it still held would destroy them here (and free them twice);
+    // the nodes it must free are watched by the leak checker of the sanitizer build.
+    struct TJob {
+        int* Destroyed;
+        ~TJob() { ++*Destroyed; }
+    };
+    int Destroyed = 0;
+    std::vector<std::unique_ptr<TJob>> Jobs;
+    for (int i = 0; i < 5; ++i) Jobs.emplace_back(new TJob {&Destroyed});
     {
-        TLockFreeQueue<int> Queue;
-        for (int& Job : Jobs) Queue.Enqueue(&Job);
+        TLockFreeQueue<TJob> Queue;
+        for (auto& Job : Jobs) Queue.Enqueue(Job.get());
+        TJob* Taken = nullptr;
+        ASSERT_TRUE(Queue.Dequeue(Taken));
+        EXPECT_EQ(Taken, Jobs[0].get());
     }
-    EXPECT_EQ(Jobs, std::vector<int>(5, 7));
+    EXPECT_EQ(Destroyed, 0);
+    Jobs.clear();
+    EXPECT_EQ(Destroyed, 5);
 }
 
 TEST(LockFreeQueueTest, OneProducerAndOneConsumerPassEveryJobOnceInOrder) {

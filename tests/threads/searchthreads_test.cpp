@@ -19,7 +19,7 @@
 #include "frontend/engine_process.h"
 #include "platform/platform.h"
 #include "search/engine_session.h"
-#include "search/search.h"
+#include "threads/searchthread.h"
 #include "threads/threadpool.h"
 
 namespace {
@@ -56,7 +56,7 @@ TEST_F(SearchThreadsTest, WaitingBeforeAnySearchReturnsAtOnce) {
 
 TEST_F(SearchThreadsTest, ANewSearchEndsTheOldOneAndRunsItsOwnTime) {
     for (const char* Threads : {"1", "2"}) {
-        TEngineSession Session;
+        TSession Session;
         Session.Send(std::string("setoption name Threads value ") + Threads + "\nposition startpos\n");
         const size_t Mark = Session.Mark();
         Session.Send("go movetime 120000\n");
@@ -66,7 +66,7 @@ TEST_F(SearchThreadsTest, ANewSearchEndsTheOldOneAndRunsItsOwnTime) {
         const int64_t Elapsed = MillisecondsSince(Second);
         // The first search answered when the second began; the second used its own time and
         // was not cut short by the first one's end, nor did it wait for the first one's time.
-        EXPECT_EQ(TEngineSession::Count(Session.Since(Mark), "bestmove"), 2u) << Threads;
+        EXPECT_EQ(TSession::Count(Session.Since(Mark), "bestmove"), 2u) << Threads;
         EXPECT_GE(Elapsed, 350) << Threads;
         EXPECT_LT(Elapsed, 60000) << Threads;
     }
@@ -89,7 +89,7 @@ TEST_F(SearchThreadsTest, StopAndPonderCommandsEachGiveOneBestMove) {
     };
     for (const char* Threads : {"1", "2"})
         for (const TCase& Case : Cases) {
-            TEngineSession Session;
+            TSession Session;
             Session.Send(std::string("setoption name Threads value ") + Threads
                 + "\nposition startpos moves e2e4\n");
             const size_t Mark = Session.Mark();
@@ -99,7 +99,7 @@ TEST_F(SearchThreadsTest, StopAndPonderCommandsEachGiveOneBestMove) {
             Session.Send(std::string(Case.Release) + "\n");
             EXPECT_TRUE(Session.WaitForLine(Mark, "bestmove", 60)) << Case.Name;
             Session.Engine.ThreadPool().StopAndWait();
-            EXPECT_EQ(TEngineSession::Count(Session.Since(Mark), "bestmove"), 1u)
+            EXPECT_EQ(TSession::Count(Session.Since(Mark), "bestmove"), 1u)
                 << Case.Name << ", threads " << Threads;
         }
 }
@@ -108,7 +108,7 @@ TEST_F(SearchThreadsTest, APonderhitThatOvertakesTheJobStillCounts) {
     // The ponderhit follows at once, before the threads have taken their jobs: the clock must
     // still apply, so the answer comes within the time.
     for (const char* Threads : {"1", "2"}) {
-        TEngineSession Session;
+        TSession Session;
         Session.Send(std::string("setoption name Threads value ") + Threads + "\nposition startpos\n");
         const size_t Mark = Session.Mark();
         Session.Send("go ponder wtime 500 btime 500\nponderhit\n");
@@ -116,12 +116,12 @@ TEST_F(SearchThreadsTest, APonderhitThatOvertakesTheJobStillCounts) {
         EXPECT_TRUE(Session.WaitForLine(Mark, "bestmove", 60)) << Threads;
         Session.Send("stop\n");
         Session.Engine.ThreadPool().StopAndWait();
-        EXPECT_EQ(TEngineSession::Count(Session.Since(Mark), "bestmove"), 1u);
+        EXPECT_EQ(TSession::Count(Session.Since(Mark), "bestmove"), 1u);
     }
 }
 
 TEST_F(SearchThreadsTest, ThreadsChangeBetweenAndDuringSearches) {
-    TEngineSession Session;
+    TSession Session;
     const size_t Mark = Session.Mark();
     Session.Search("setoption name Threads value 2\nposition startpos\ngo depth 6\n");
     Session.Send("setoption name Threads value 1\ngo infinite\n");
@@ -131,13 +131,13 @@ TEST_F(SearchThreadsTest, ThreadsChangeBetweenAndDuringSearches) {
     EXPECT_TRUE(Session.WaitForLine(Mark, "info string Number of threads set to", 60));
     EXPECT_EQ(Session.Engine.ThreadPool().Count(), std::min(2, ProcessorCount()));
     Session.Search("go depth 5\n");
-    EXPECT_EQ(TEngineSession::Count(Session.Since(Mark), "bestmove"), 3u);
+    EXPECT_EQ(TSession::Count(Session.Since(Mark), "bestmove"), 3u);
 }
 
 TEST_F(SearchThreadsTest, EndingTheEngineDuringAnUnlimitedSearchIsQuick) {
     const auto Start = TClock::now();
     {
-        TEngineSession Session;
+        TSession Session;
         Session.Send("setoption name Threads value 2\nposition startpos\ngo infinite\n");
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -146,7 +146,7 @@ TEST_F(SearchThreadsTest, EndingTheEngineDuringAnUnlimitedSearchIsQuick) {
 }
 
 TEST_F(SearchThreadsTest, IdleThreadsUseNoProcessorTime) {
-    TEngineSession Session;
+    TSession Session;
     Session.Search("setoption name Threads value 2\nposition startpos\ngo depth 9\n");
     // The helpers were told to stop with the bestmove: they reach their next check and go idle
     // by themselves, nobody else stops them.
@@ -154,7 +154,7 @@ TEST_F(SearchThreadsTest, IdleThreadsUseNoProcessorTime) {
     const auto Deadline = TClock::now() + std::chrono::seconds(60 * TestSlowdown);
     const auto AllIdle = [&Pool] {
         for (int i = 0; i < Pool.Count(); ++i)
-            if (Pool.Thread(i).SearchState() != ssIdle) return false;
+            if (Pool.Thread(i).State() != tsWaiting) return false;
         return true;
     };
     while (!AllIdle() && TClock::now() < Deadline)
@@ -188,15 +188,16 @@ struct TReportFolder {
 
 TEST_F(SearchThreadsTest, AFailingSearchIsReportedAndAnsweredOnce) {
     TReportFolder Folder;
-    TEngineSession Session;
-    TChessSearch& Master = Session.Engine.ThreadPool().MasterThread();
+    TSession Session;
+    TSearchThread& Master = Session.Engine.ThreadPool().MasterThread();
     Master.SetCrashReportFolder(Folder.Folder());
-    Master.SetFailureHook(sfInSearch);
+    Master.Search().SetFailureHook(sfInSearch);
     const TLines Lines = Session.Search("position startpos moves e2e4\ngo depth 30\n");
     ASSERT_GE(Lines.size(), 2u);
-    EXPECT_EQ(TEngineSession::Count(Lines, "bestmove"), 1u);
+    EXPECT_EQ(TSession::Count(Lines, "bestmove"), 1u);
     const std::string& Last = Lines[Lines.size() - 2];
-    EXPECT_TRUE(std::regex_match(Last, std::regex("info depth [1-9][0-9]* score cp -?[0-9]+ pv [a-h][1-8][a-h][1-8]")))
+    EXPECT_TRUE(std::regex_match(Last, std::regex("info depth [1-9][0-9]* score cp -?[0-9]+ nodes [0-9]+ nps [0-9]+ "
+                                               "hashfull [0-9]+ time [0-9]+ pv [a-h][1-8][a-h][1-8]")))
         << Last;
     EXPECT_EQ(Lines.back().substr(9, 4), InfoField(Last, "pv"));
 
@@ -219,23 +220,23 @@ TEST_F(SearchThreadsTest, AFailingSearchIsReportedAndAnsweredOnce) {
 
     // The thread carries on: the next search runs normally.
     const TLines Next = Session.Search("go depth 4\n");
-    EXPECT_EQ(TEngineSession::Count(Next, "bestmove"), 1u);
+    EXPECT_EQ(TSession::Count(Next, "bestmove"), 1u);
     EXPECT_EQ(Folder.Report(), Report);
 }
 
 TEST_F(SearchThreadsTest, AFailureAfterTheAnswerAddsNoSecondAnswer) {
     TReportFolder Folder;
-    TEngineSession Session;
-    TChessSearch& Master = Session.Engine.ThreadPool().MasterThread();
+    TSession Session;
+    TSearchThread& Master = Session.Engine.ThreadPool().MasterThread();
     // A folder that cannot be written is passed over quietly.
     Master.SetCrashReportFolder(Folder.Folder() + "missing/");
-    Master.SetFailureHook(sfAfterBestMove);
+    Master.Search().SetFailureHook(sfAfterBestMove);
     Session.Send("position startpos\ngo depth 4\n");
     Session.Engine.ThreadPool().StopAndWait();
     const size_t Mark = Session.Mark();
     Session.Search("go depth 3\n");
-    EXPECT_EQ(TEngineSession::Count(Session.Output.Lines(), "bestmove"), 2u);
-    EXPECT_EQ(TEngineSession::Count(Session.Since(Mark), "bestmove"), 1u);
+    EXPECT_EQ(TSession::Count(Session.Output.Lines(), "bestmove"), 2u);
+    EXPECT_EQ(TSession::Count(Session.Since(Mark), "bestmove"), 1u);
     EXPECT_FALSE(std::filesystem::exists(Folder.Path / "missing"));
 }
 

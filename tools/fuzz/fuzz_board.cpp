@@ -6,8 +6,7 @@
 #include <string>
 
 #include "chess/board.h"
-#include "chess/tables.h"
-#include "search/lmr.h"
+#include "search/init.h"
 
 namespace {
 
@@ -29,8 +28,7 @@ private:
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    InitChessTables();
-    InitLateMoveReductions();
+    InitEngineTables();
     return 0;
 }
 

@@ -10,8 +10,7 @@
 
 #include "book/polyglot.h"
 #include "chess/board.h"
-#include "chess/tables.h"
-#include "search/lmr.h"
+#include "search/init.h"
 
 namespace {
 
@@ -27,8 +26,7 @@ uint64_t KeyAt(const uint8_t* AData, size_t ASize, size_t AOffset) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    InitChessTables();
-    InitLateMoveReductions();
+    InitEngineTables();
     Folder = "/tmp/kestrune-fuzz-book-" + std::to_string(getpid());
     std::filesystem::create_directories(Folder);
     return 0;

@@ -13,10 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "chess/tables.h"
 #include "frontend/numbers.h"
 #include "frontend/uci.h"
-#include "search/lmr.h"
+#include "search/init.h"
 
 namespace {
 
@@ -69,8 +68,7 @@ bool IsSlow(std::string_view ALine) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    InitChessTables();
-    InitLateMoveReductions();
+    InitEngineTables();
     return 0;
 }
 

@@ -17,9 +17,8 @@
 #include "chess/board.h"
 #include "chess/movelist.h"
 #include "chess/movetable.h"
-#include "chess/tables.h"
 #include "search/history.h"
-#include "search/lmr.h"
+#include "search/init.h"
 #include "search/plydata.h"
 
 namespace {
@@ -208,8 +207,7 @@ int main(int argc, char** argv) {
     }
     const std::string Folder = argv[1];
     const int Games = argc > 2 ? std::atoi(argv[2]) : 3;
-    InitChessTables();
-    InitLateMoveReductions();
+    InitEngineTables();
 
     struct TSource {
         const char* Name;

@@ -1,4 +1,4 @@
-// Events for the search threads, built on a mutex and a condition variable so that no wake-up is
+// Events for threads, built on a mutex and a condition variable so that no wake-up is
 // lost: an auto-reset event wakes one waiter and clears itself, a manual-reset event stays set
 // until it is reset.
 #pragma once

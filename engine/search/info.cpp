@@ -1,0 +1,28 @@
+#include "search/info.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "search/score.h"
+
+std::string FormatScore(int32_t AScore) {
+    if (AScore >= MateBound) return "mate " + std::to_string((MateScore - AScore) / 2 + 1);
+    if (AScore <= -MateBound) return "mate -" + std::to_string((AScore + MateScore) / 2);
+    return "cp " + std::to_string(AScore);
+}
+
+std::string FormatInfo(const TSearchInfo& AInfo) {
+    std::string Line = "info depth " + std::to_string(AInfo.Depth);
+    if (AInfo.SelDepth >= 0) Line += " seldepth " + std::to_string(AInfo.SelDepth);
+    Line += " score " + FormatScore(AInfo.Score);
+    if (AInfo.LowerBound) Line += " lowerbound";
+    if (AInfo.MultiPV > 0) Line += " multipv " + std::to_string(AInfo.MultiPV);
+    Line += " nodes " + std::to_string(AInfo.Nodes) + " nps " + std::to_string(AInfo.NodesPerSecond)
+        + " hashfull " + std::to_string(AInfo.HashFull) + " time " + std::to_string(AInfo.Time);
+    if (!AInfo.PV.empty()) Line += " pv " + AInfo.PV;
+    return Line;
+}
+
+uint64_t NodesPerSecond(uint64_t ANodes, int64_t AMilliseconds) {
+    return uint64_t(std::nearbyint(double(ANodes) * 1000.0 / double(std::max<int64_t>(1, AMilliseconds))));
+}

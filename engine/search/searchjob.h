@@ -1,0 +1,19 @@
+// One search's input: a private copy of the position, the limits and the options of the moment.
+// The pool builds one per search thread; the thread that runs it frees it.
+#pragma once
+
+#include <cstdint>
+
+#include "chess/board.h"
+#include "search/searchtypes.h"
+
+struct TSearchJob {
+    TChessBoard Board;
+    TSearchLimits Limits;
+    TSearchOptions Options;
+    uint32_t Generation = 0;
+    bool Ponder = false;
+    // The last two moves the position command played (0 = none), newest first.
+    uint16_t PreviousMove = 0;
+    uint16_t PreviousMove2 = 0;
+};
