@@ -9,8 +9,8 @@
 # says so and the plain optimised build follows.
 
 option(KESTRUNE_LTO "Link-time optimisation in Release builds" ON)
-# Off by default: with GCC 12 here the profiled build measured slower than link-time
-# optimisation alone (search and perft), so the plain Release build is the faster one.
+# Off by default: with GCC 12 here the profiled build was no faster than link-time optimisation
+# alone (perft 4% faster, search 3% slower, both within the noise of a shared machine).
 option(KESTRUNE_PGO "Profile-guided optimisation in Release builds (GCC)" OFF)
 # Set only in the instrumented build made for the profile: the folder its runs write into.
 set(KESTRUNE_PGO_GENERATE "" CACHE PATH "Internal: instrumented build writing its profile here")
@@ -80,7 +80,10 @@ elseif(KESTRUNE_OPTIMISED_BUILD AND KESTRUNE_PGO)
   target_compile_options(kestrune_options INTERFACE
     -fprofile-use=${KestrunePgoData} -fprofile-prefix-path=${CMAKE_BINARY_DIR}
     -fprofile-partial-training -fprofile-correction -Wno-missing-profile
-    -Wno-error=coverage-mismatch)
+    -Wno-error=coverage-mismatch
+    # The bench dominates the counts; without this the perft code counts as cold and is
+    # compiled for size (perft then ran 29% slower than without a profile).
+    --param=hot-bb-count-ws-permille=1000)
 
   file(GLOB_RECURSE KestruneEngineFiles CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/engine/*.cpp ${CMAKE_SOURCE_DIR}/engine/*.h
