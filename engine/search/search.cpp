@@ -13,6 +13,7 @@
 #include "search/history.h"
 #include "search/info.h"
 #include "search/score.h"
+#include "search/wdl.h"
 
 namespace {
 
@@ -561,6 +562,8 @@ void TChessSearch::AnswerAfterFailure(TSearchJob& AJob) {
         TSearchInfo Info;
         Info.Depth = std::max(1, First.Depth());
         Info.Score = First.Score();
+        Info.ShowWDL = fOptions.ShowWDL;
+        Info.Material = fRootMaterial;
         Info.PV = Text(First.Move());
         EndSearch(true, FormatInfo(Info), First.BestMoveStr());
         return;
@@ -584,6 +587,7 @@ void TChessSearch::RootSearch(const TSearchJob& AJob) {
     fBoard->Copy(AJob.Board);
     fLimits = AJob.Limits;
     fOptions = AJob.Options;
+    fRootMaterial = MaterialCount(*fBoard);
     fLocalGeneration = AJob.Generation;
     if (AJob.Ponder) {
         // A ponderhit can arrive before this thread takes its job: the pool remembers its
@@ -742,6 +746,8 @@ TSearchInfo TChessSearch::LineInfo(int ADepth, int32_t AScore, int AMultiPV) con
     Info.Depth = ADepth;
     Info.SelDepth = fDeepestSelective;
     Info.Score = AScore;
+    Info.ShowWDL = fOptions.ShowWDL;
+    Info.Material = fRootMaterial;
     Info.MultiPV = AMultiPV;
     Info.HasNodes = true;
     Info.Nodes = TotalNodes();
