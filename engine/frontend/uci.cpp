@@ -207,8 +207,6 @@ const TUCI::TOption TUCI::Options[] = {
         .Confirmation = "Show current line of thinking is set to " },
     { .Name = "UCI_ShowRefutations", .Flag = &TSearchOptions::ShowRefutations,
         .Confirmation = "Show refutations is set to " },
-    { .Name = "UCI_ShowWDL", .Flag = &TSearchOptions::ShowWDL,
-        .Confirmation = "Show win/draw/loss chances is set to " },
     { .Name = "OwnBook", .Flag = &TSearchOptions::OwnBook,
         .Confirmation = "Use own opening book set to ", .BookOption = true },
     { .Name = "Opening Book",
@@ -273,6 +271,8 @@ const TUCI::TOption TUCI::Options[] = {
             Overhead = uint32_t(std::clamp(ParseInt32(AValue, int32_t(Overhead)), 0, MaxMoveOverhead));
             return "Move overhead set to " + std::to_string(Overhead) + " ms";
         } },
+    { .Name = "UCI_ShowWDL", .Flag = &TSearchOptions::ShowWDL,
+        .Confirmation = "Show win/draw/loss chances is set to " },
 };
 // clang-format on
 
