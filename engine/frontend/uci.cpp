@@ -15,6 +15,7 @@
 #include "build_info.h"
 #include "chess/board.h"
 #include "frontend/bench.h"
+#include "frontend/debugcommands.h"
 #include "frontend/numbers.h"
 #include "frontend/perft.h"
 #include "frontend/selftest.h"
@@ -104,6 +105,9 @@ const TUCI::TCommand TUCI::LineCommands[] = {
     { "copyfen",    &TUCI::DoCopyFEN },
     { "copyhash",   &TUCI::DoCopyHash },
     { "test",       &TUCI::DoTest },
+    { "d",          &TUCI::DoShowBoard },
+    { "eval",       &TUCI::DoEval },
+    { "flip",       &TUCI::DoFlip },
 };
 
 // Compared with the first token of a line no whole-line command matched.
@@ -189,6 +193,15 @@ const TUCI::TOption TUCI::Options[] = {
             return "Hash Buckets set to " + std::to_string(Table.GetBuckets());
         },
         .ApplyDefault = [](TUCI& AEngine) { AEngine.ThreadPool().HashTable().SetBuckets(DefaultHashBuckets); } },
+    // A button: "setoption name Clear Hash", with or without a value. Waits for an idle engine
+    // (NewGame stops the search first), then empties the table and the histories.
+    { .Name = "Clear Hash",
+        .Announcement = [](TUCI&) { return std::string("type button"); },
+        .Apply = [](TUCI& AEngine, const std::string&) {
+            AEngine.ThreadPool().NewGame();
+            return std::string("Hash table and histories cleared");
+        },
+        .Button = true },
     { .Name = "UCI_Chess960", .Flag = &TSearchOptions::Chess960,
         .Confirmation = "Chess960 game is set to " },
     { .Name = "UCI_ShowCurrLine", .Flag = &TSearchOptions::ShowCurrentLine,
@@ -259,6 +272,8 @@ const TUCI::TOption TUCI::Options[] = {
             Overhead = uint32_t(std::clamp(ParseInt32(AValue, int32_t(Overhead)), 0, MaxMoveOverhead));
             return "Move overhead set to " + std::to_string(Overhead) + " ms";
         } },
+    { .Name = "UCI_ShowWDL", .Flag = &TSearchOptions::ShowWDL,
+        .Confirmation = "Show win/draw/loss chances is set to " },
 };
 // clang-format on
 
@@ -584,12 +599,14 @@ void TUCI::DoSetOption(const TTokens& ATokens) {
     size_t ValueIndex = 0;
     while (ValueIndex < ATokens.size() && !SameTextAscii(ATokens[ValueIndex], "value"))
         ++ValueIndex;
-    if (ValueIndex + 1 >= ATokens.size() || ATokens[ValueIndex + 1].empty()) return;
     std::string Name;
     for (size_t i = 2; i < ValueIndex; ++i) Name += (i > 2 ? " " : "") + ATokens[i];
     const TOption* Option = FindOption(Name);
     if (Option == nullptr) return;
-    std::string Value = ATokens[ValueIndex + 1];
+    // A button takes no value; any other option needs one.
+    const bool HasValue = ValueIndex + 1 < ATokens.size() && !ATokens[ValueIndex + 1].empty();
+    if (!HasValue && !Option->Button) return;
+    std::string Value = HasValue ? ATokens[ValueIndex + 1] : std::string();
     if (Option->WholeValue)
         for (size_t i = ValueIndex + 2; i < ATokens.size(); ++i) Value += " " + ATokens[i];
     if (Option->Flag != nullptr) {
@@ -616,15 +633,20 @@ void TUCI::DoPosition(const TTokens& ATokens) {
     Pool.StopAndWait();
 
     std::string FEN;
+    int MoveNumber = 1;
     if (SameTextAscii(ATokens[1], "FEN")) {
-        for (size_t i = 2; i < ATokens.size() && !SameTextAscii(ATokens[i], "moves"); ++i)
+        for (size_t i = 2; i < ATokens.size() && !SameTextAscii(ATokens[i], "moves"); ++i) {
             FEN += " " + ATokens[i];
+            // The sixth field; a missing or unreadable one counts as move 1.
+            if (i == 7) MoveNumber = std::max(ParseInt32(ATokens[i], 1), 1);
+        }
     } else if (SameTextAscii(ATokens[1], "startpos")) {
         FEN = StartPositionFEN;
     }
     // The notation follows from the setup and the UCI_Chess960 option (Chess960Notation); the
     // option itself stays as the GUI set it.
     Board.SetFEN(FEN);
+    fMoveNumber = MoveNumber;
     Pool.SetPreviousMove(0);
     Pool.SetPreviousMove2(0);
 
@@ -636,6 +658,7 @@ void TUCI::DoPosition(const TTokens& ATokens) {
             ReportIllegalMove(ATokens[i], Move);
             return;
         }
+        if (Board.SideToMove() == Black) ++fMoveNumber;
         Board.MakeGameMove(Move);
         Pool.SetPreviousMove2(Pool.PreviousMove());
         Pool.SetPreviousMove(Move);
@@ -664,6 +687,27 @@ void TUCI::ReportIllegalMove(const std::string& AToken, uint16_t AMove) {
 void TUCI::DoBench(const TTokens& ATokens) {
     TBenchArguments Arguments = BenchArguments(ATokens, 1);
     RunBenchCli(Arguments.HashMB, Arguments.Threads);
+}
+
+// "d" and "eval" read only the command loop's board, which a search never touches: they answer
+// at once, also while a search runs.
+void TUCI::DoShowBoard(const TTokens&) {
+    for (const std::string& Line : BoardLines(fThreadPool->Board(), fMoveNumber)) SendCommand(Line);
+    // With tablebases loaded and few enough pieces, their result for the board goes here.
+}
+
+void TUCI::DoEval(const TTokens&) {
+    for (const std::string& Line : EvalLines(fThreadPool->Board())) SendCommand(Line);
+}
+
+void TUCI::DoFlip(const TTokens&) {
+    // Flipping rewrites the castling records every search thread reads.
+    TThreadPool& Pool = *fThreadPool;
+    Pool.StopAndWait();
+    Pool.Board().Flip();
+    // The moves that led here belong to the other colours now.
+    Pool.SetPreviousMove(0);
+    Pool.SetPreviousMove2(0);
 }
 
 void TUCI::RunBenchCli(int32_t AHashMB, int32_t AThreads) {

@@ -14,6 +14,9 @@
 //   setoption ...   changes one setting                              no
 //   position ...    sets up the game board                           no
 //   bench [h] [t]   fixed benchmark                                  runs to completion
+//   d               board, six-field FEN, Polyglot key, checkers      no (reads the loop's board)
+//   eval            the piece-square evaluation taken apart          no (reads the loop's board)
+//   flip            swaps the colours of the board                   stops it and waits
 #pragma once
 
 #include <sys/types.h>
@@ -136,6 +139,9 @@ protected:
     virtual void DoSetOption(const TTokens& ATokens);
     virtual void DoPosition(const TTokens& ATokens);
     virtual void DoBench(const TTokens& ATokens);
+    virtual void DoShowBoard(const TTokens& ATokens);
+    virtual void DoEval(const TTokens& ATokens);
+    virtual void DoFlip(const TTokens& ATokens);
 
 private:
     static const TCommand LineCommands[];
@@ -161,6 +167,8 @@ private:
         bool WholeValue = false;
         // Announced only when the opening book found a file.
         bool BookOption = false;
+        // A button: "setoption" applies it with or without a value.
+        bool Button = false;
     };
     static const TOption Options[];
     [[nodiscard]] static const TOption* FindOption(std::string_view AName);
@@ -173,6 +181,9 @@ private:
     mutable std::mutex fOutputMutex;
     bool fTerminate = false;
     std::string fLastCommand;
+    // The move number of the board's position ("d" writes it in the FEN; the board keeps none):
+    // read from the FEN of the position command, counted on with each move Black plays.
+    int fMoveNumber = 1;
     std::unique_ptr<TThreadPool> fThreadPool;
 };
 

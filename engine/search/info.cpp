@@ -16,6 +16,11 @@ std::string FormatInfo(const TSearchInfo& AInfo) {
     if (AInfo.SelDepth >= 0) Line += " seldepth " + std::to_string(AInfo.SelDepth);
     Line += " score " + FormatScore(AInfo.Score);
     if (AInfo.LowerBound) Line += " lowerbound";
+    if (AInfo.ShowWDL) {
+        const TWDL WDL = ScoreToWDL(AInfo.Score, AInfo.Material, AInfo.Known);
+        Line += " wdl " + std::to_string(WDL.Win) + " " + std::to_string(WDL.Draw) + " "
+            + std::to_string(WDL.Loss);
+    }
     if (AInfo.MultiPV > 0) Line += " multipv " + std::to_string(AInfo.MultiPV);
     Line += " nodes " + std::to_string(AInfo.Nodes) + " nps " + std::to_string(AInfo.NodesPerSecond)
         + " hashfull " + std::to_string(AInfo.HashFull) + " time " + std::to_string(AInfo.Time);

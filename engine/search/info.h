@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "search/wdl.h"
+
 struct TSearchInfo {
     int Depth = 0;
     // The deepest ply reached; not written when negative.
@@ -13,6 +15,11 @@ struct TSearchInfo {
     int32_t Score = 0;
     // The score is only a lower bound (a fail-high).
     bool LowerBound = false;
+    // "wdl W D L" after the score and its bound (UCI_ShowWDL): the chances of Score with
+    // Material on the board, or exactly those of a Known result.
+    bool ShowWDL = false;
+    int Material = 0;
+    TKnownResult Known = krNone;
     // The line's index in a multi-PV report; not written when 0.
     int MultiPV = 0;
     // The search's statistics at the moment of the line: every line with a score and a pv
@@ -26,8 +33,8 @@ struct TSearchInfo {
     std::string PV;
 };
 
-// "info depth D [seldepth S] score X [lowerbound] [multipv K] nodes N nps R hashfull H time T
-// [pv ...]". The pv goes last: GUIs read it to the end of the line.
+// "info depth D [seldepth S] score X [lowerbound] [wdl W D L] [multipv K] nodes N nps R hashfull H
+// time T [pv ...]". The pv goes last: GUIs read it to the end of the line.
 [[nodiscard]] std::string FormatInfo(const TSearchInfo& AInfo);
 // "mate N", "mate -N" or "cp N".
 [[nodiscard]] std::string FormatScore(int32_t AScore);

@@ -13,6 +13,7 @@
 #include "search/history.h"
 #include "search/info.h"
 #include "search/score.h"
+#include "search/wdl.h"
 
 namespace {
 
@@ -597,6 +598,7 @@ void TChessSearch::RootSearch(const TSearchJob& AJob) {
     fBoard->Copy(AJob.Board);
     fLimits = AJob.Limits;
     fOptions = AJob.Options;
+    fRootMaterial = MaterialCount(*fBoard);
     fLocalGeneration = AJob.Generation;
     if (AJob.Ponder) {
         // A ponderhit can arrive before this thread takes its job: the pool remembers its
@@ -764,6 +766,8 @@ TSearchInfo TChessSearch::LineInfo(int ADepth, int32_t AScore, int AMultiPV) con
     Info.Depth = ADepth;
     Info.SelDepth = fDeepestSelective;
     Info.Score = AScore;
+    Info.ShowWDL = fOptions.ShowWDL;
+    Info.Material = fRootMaterial;
     Info.MultiPV = AMultiPV;
     Info.Nodes = TotalNodes();
     Info.Time = fTimeControl.Elapsed();

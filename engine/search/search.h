@@ -153,6 +153,8 @@ private:
     // The job's limits and options, copied whole when a job starts.
     TSearchLimits fLimits;
     TSearchOptions fOptions;
+    // The root position's material, which the win/draw/loss chances of its lines depend on.
+    int fRootMaterial = 0;
     TTimeControl fTimeControl;
     // Written only by this thread; other threads read them for the node sums. On a line of
     // their own, away from the neighbouring thread's fields.

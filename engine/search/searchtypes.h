@@ -79,6 +79,8 @@ struct TSearchOptions {
     bool Chess960 = false;
     bool ShowCurrentLine = false;
     bool ShowRefutations = false;
+    // Score lines carry "wdl W D L" (UCI_ShowWDL).
+    bool ShowWDL = false;
     // Kept back from each move's time budget, in milliseconds.
     uint32_t MoveOverhead = 10;
     // The opening book may answer "go" (the pool reads it; a search never does).

@@ -2,12 +2,12 @@
 // lookup from text.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "chess/board.h"
+#include "chess/playout_positions.h"
 #include "chess/keys.h"
 #include "chess/movelist.h"
 #include "chess/movetable.h"
@@ -276,16 +276,11 @@ TEST_F(BoardTest, IntegrityFindsInconsistencies) {
 
 // Every position of the key file, set up as the position command would, has its Polyglot key.
 TEST_F(BoardTest, PolyglotKeys) {
-    std::ifstream Input(std::string(KESTRUNE_TEST_DATA) + "/keys.txt");
-    ASSERT_TRUE(Input.good());
-    std::string Line;
-    int Checked = 0;
-    while (std::getline(Input, Line)) {
-        if (Line.empty() || Line[0] == '#') continue;
-        const size_t Bar = Line.find(" | ");
-        ASSERT_NE(Bar, std::string::npos) << Line;
-        const uint64_t Expected = std::stoull(Line.substr(Bar + 3), nullptr, 16);
-        std::istringstream Words(Line.substr(0, Bar));
+    const std::vector<TKeyCase> Cases = PolyglotKeyCases();
+    for (const TKeyCase& Case : Cases) {
+        const std::string& Line = Case.Position;
+        const uint64_t Expected = Case.Key;
+        std::istringstream Words(Line);
         std::vector<std::string> Tokens;
         for (std::string Word; Words >> Word;) Tokens.push_back(Word);
         TChessBoard Board(false);
@@ -305,9 +300,8 @@ TEST_F(BoardTest, PolyglotKeys) {
         }
         EXPECT_EQ(Board.Hash(), Expected) << Line;
         EXPECT_EQ(Board.GetHash(), Expected) << Line;
-        ++Checked;
     }
-    EXPECT_GE(Checked, 19);
+    EXPECT_GE(Cases.size(), 19u);
 }
 
 TEST_F(BoardTest, MovesFromText) {

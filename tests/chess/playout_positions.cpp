@@ -17,6 +17,18 @@ std::vector<std::string> SuiteFENs(const std::string& AFileName) {
     return result;
 }
 
+std::vector<TKeyCase> PolyglotKeyCases() {
+    std::vector<TKeyCase> result;
+    std::ifstream file(std::string(KESTRUNE_TEST_DATA) + "/keys.txt");
+    std::string line;
+    while (std::getline(file, line)) {
+        const size_t bar = line.find(" | ");
+        if (line.empty() || line[0] == '#' || bar == std::string::npos) continue;
+        result.push_back({line.substr(0, bar), std::stoull(line.substr(bar + 3), nullptr, 16)});
+    }
+    return result;
+}
+
 std::vector<std::string> PlayoutPositions(const TPlayoutOptions& AOptions) {
     std::vector<std::string> seeds = SuiteFENs("perft_standard.epd");
     const std::vector<std::string> chess960 = SuiteFENs("perft_chess960.epd");

@@ -2,6 +2,7 @@
 // Chess960), for property tests that compare a board query with a slow reference.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,3 +20,11 @@ struct TPlayoutOptions {
 
 // The FEN part (before " ;") of every line of a perft suite file in the test data folder.
 [[nodiscard]] std::vector<std::string> SuiteFENs(const std::string& AFileName);
+
+// One line of the Polyglot key file: what follows "position " in a UCI command, and its key.
+struct TKeyCase {
+    std::string Position;
+    uint64_t Key;
+};
+// Every entry of "keys.txt" in the test data folder (comment lines left out).
+[[nodiscard]] std::vector<TKeyCase> PolyglotKeyCases();

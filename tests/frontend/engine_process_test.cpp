@@ -119,6 +119,7 @@ const std::string UciReply = "Kestrune, a chess engine written in Vantara\n"
     + std::to_string(PhysicalMemoryBytes() >> 21)
     + "\n"
       "option name Hash Buckets type combo default 4 var 1 var 2 var 4 var 8\n"
+      "option name Clear Hash type button\n"
       "option name UCI_Chess960 type check default false\n"
       "option name UCI_ShowCurrLine type check default false\n"
       "option name UCI_ShowRefutations type check default false\n"
@@ -128,6 +129,7 @@ const std::string UciReply = "Kestrune, a chess engine written in Vantara\n"
     + "\n"
       "option name MultiPV type spin default 1 min 1 max 256\n"
       "option name Move Overhead type spin default 10 min 0 max 5000\n"
+      "option name UCI_ShowWDL type check default false\n"
       "uciok\n";
 
 } // namespace

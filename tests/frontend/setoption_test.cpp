@@ -22,6 +22,7 @@ struct TSettings {
     bool Chess960;
     bool ShowCurrentLine;
     bool ShowRefutations;
+    bool ShowWDL;
     bool OwnBook;
     double Randomness;
     bool InMemory;
@@ -33,7 +34,7 @@ TSettings SettingsOf(TUCI& AEngine) {
     TThreadPool& Pool = AEngine.ThreadPool();
     return {Pool.Options().MoveOverhead, Pool.HashTable().GetSize(),
         Pool.HashTable().GetBuckets(), Pool.Count(), Pool.pvCount(), Pool.Chess960(),
-        Pool.ShowCurrentLine(), Pool.ShowRefutations(), Pool.OwnBook(),
+        Pool.ShowCurrentLine(), Pool.ShowRefutations(), Pool.Options().ShowWDL, Pool.OwnBook(),
         Pool.OpeningBook().Randomness(), Pool.OpeningBook().InMemory()};
 }
 
@@ -89,6 +90,10 @@ TEST(SetOptionTest, EachOptionConfirmsTheValueItKept) {
         {"setoption name UCI_ShowRefutations value true",
             {"info string Show refutations is set to True"},
             [](TSettings& S) { S.ShowRefutations = true; }},
+        {"setoption name UCI_ShowWDL value true",
+            {"info string Show win/draw/loss chances is set to True"},
+            [](TSettings& S) { S.ShowWDL = true; }},
+        {"setoption name UCI_ShowWDL", {}, nullptr},
         {"setoption name OwnBook value true", {"info string Use own opening book set to True"},
             [](TSettings& S) { S.OwnBook = true; }},
         {"setoption name Opening Book Randomness value 20",

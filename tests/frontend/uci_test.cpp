@@ -156,6 +156,7 @@ TEST(UciLoopTest, UciReplyListsEveryOptionInOrder) {
         "option name Hash type spin default 256 min 2 max "
             + std::to_string(PhysicalMemoryBytes() >> 21),
         "option name Hash Buckets type combo default 4 var 1 var 2 var 4 var 8",
+        "option name Clear Hash type button",
         "option name UCI_Chess960 type check default false",
         "option name UCI_ShowCurrLine type check default false",
         "option name UCI_ShowRefutations type check default false",
@@ -163,6 +164,7 @@ TEST(UciLoopTest, UciReplyListsEveryOptionInOrder) {
         "option name Threads type spin default 1 min 1 max " + std::to_string(ProcessorCount()),
         "option name MultiPV type spin default 1 min 1 max 256",
         "option name Move Overhead type spin default 10 min 0 max 5000",
+        "option name UCI_ShowWDL type check default false",
         "uciok",
     };
     for (const char* Line : {"uci\n", "UCI\r\n", " uCi\n"}) {
