@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -258,6 +260,49 @@ const TUCI::TOption TUCI::Options[] = {
             Overhead = uint32_t(std::clamp(ParseInt32(AValue, int32_t(Overhead)), 0, MaxMoveOverhead));
             return "Move overhead set to " + std::to_string(Overhead) + " ms";
         } },
+    // The strength limit (search/strength.h): UCI_LimitStrength on lets UCI_Elo decide; off,
+    // a Skill Level below 20 limits on the same scale.
+    { .Name = "UCI_LimitStrength",
+        .Announcement = [](TUCI&) { return Check(false); },
+        .Apply = [](TUCI& AEngine, const std::string& AValue) {
+            bool& Limit = AEngine.ThreadPool().StrengthSettings().LimitStrength;
+            Limit = ParseBoolean(AValue, Limit);
+            return "Limit strength set to " + BooleanText(Limit);
+        } },
+    { .Name = "UCI_Elo",
+        .Announcement = [](TUCI&) {
+            return Spin(TStrengthSettings::MinElo, TStrengthSettings::MinElo, TStrengthSettings::MaxElo());
+        },
+        .Apply = [](TUCI& AEngine, const std::string& AValue) {
+            int32_t& Elo = AEngine.ThreadPool().StrengthSettings().Elo;
+            Elo = TStrengthSettings::ClampElo(ParseInt64(AValue, Elo));
+            return "UCI_Elo set to " + std::to_string(Elo);
+        } },
+    { .Name = "Skill Level",
+        .Announcement = [](TUCI&) {
+            return Spin(TStrengthSettings::MaxSkillLevel, TStrengthSettings::MinSkillLevel,
+                TStrengthSettings::MaxSkillLevel);
+        },
+        .Apply = [](TUCI& AEngine, const std::string& AValue) {
+            int32_t& Level = AEngine.ThreadPool().StrengthSettings().SkillLevel;
+            Level = TStrengthSettings::ClampSkillLevel(ParseInt64(AValue, Level));
+            return "Skill Level set to " + std::to_string(Level);
+        } },
+    // The internal level itself (0 .. 20, fractions allowed; negative or no number: unset), for
+    // the calibration runs. Not announced: it is no setting for players.
+    { .Name = "Calibration Level",
+        .Apply = [](TUCI& AEngine, const std::string& AValue) {
+            double& Level = AEngine.ThreadPool().StrengthSettings().CalibrationLevel;
+            char* End = nullptr;
+            const double Value = std::strtod(AValue.c_str(), &End);
+            const bool Number = End != AValue.c_str() && *End == 0 && std::isfinite(Value);
+            Level = Number && Value >= 0 ? std::min(Value, TStrength::MaxLevel) : -1;
+            if (Level < 0) return std::string("Calibration level unset");
+            char Text[48];
+            std::snprintf(Text, sizeof(Text), "Calibration level set to %.2f", Level);
+            return std::string(Text);
+        },
+        .Hidden = true },
 };
 // clang-format on
 
@@ -426,7 +471,7 @@ void TUCI::DoUci(const TTokens&) {
     // The book options are offered only when the book found at least one file.
     const bool HasBooks = !fThreadPool->OpeningBook().OpeningBooks().empty();
     for (const TOption& Option : Options) {
-        if (Option.BookOption && !HasBooks) continue;
+        if (Option.Hidden || (Option.BookOption && !HasBooks)) continue;
         // An option of the search's on/off flags is a check box that starts off.
         const std::string Announcement
             = Option.Announcement != nullptr ? Option.Announcement(*this) : Check(false);
@@ -499,6 +544,14 @@ int64_t ReadLimit(const TTokens& ATokens, size_t AIndex) {
 }
 
 constexpr int64_t MaxSearchDepth = 255;
+
+// Plies played before the FEN's position, from its side to move and move number (0 when absent).
+int32_t GamePlyOfFEN(const std::string& AFEN) {
+    const TTokens Fields = TUCI::Tokenize(TUCI::Trim(AFEN));
+    const int64_t MoveNumber = Fields.size() > 5 ? ParseInt64(Fields[5], 1) : 1;
+    const bool BlackToMove = Fields.size() > 1 && SameTextAscii(Fields[1], "b");
+    return int32_t(std::clamp<int64_t>(2 * (MoveNumber - 1), 0, 100000)) + (BlackToMove ? 1 : 0);
+}
 
 } // namespace
 
@@ -621,6 +674,7 @@ void TUCI::DoPosition(const TTokens& ATokens) {
     // The notation follows from the setup and the UCI_Chess960 option (Chess960Notation); the
     // option itself stays as the GUI set it.
     Board.SetFEN(FEN);
+    Pool.SetGamePly(GamePlyOfFEN(FEN));
     Pool.SetPreviousMove(0);
     Pool.SetPreviousMove2(0);
 
@@ -633,6 +687,7 @@ void TUCI::DoPosition(const TTokens& ATokens) {
             return;
         }
         Board.MakeGameMove(Move);
+        Pool.SetGamePly(Pool.GamePly() + 1);
         Pool.SetPreviousMove2(Pool.PreviousMove());
         Pool.SetPreviousMove(Move);
     }

@@ -1,0 +1,151 @@
+#include "search/strength.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <limits>
+
+namespace {
+
+struct TRatingPoint {
+    int32_t Elo;
+    double Level;
+};
+
+// PROVISIONAL rating -> level table, to be replaced by the calibrated one (tools/calibrate_levels,
+// the inverse of its monotone fit). Built from a short measurement at 5+0.05: levels 0, 4, 8, 12
+// and 16 against Stockfish 15.1 Skill Levels 0..5 (ratings 1320..2204 on the CCRL Blitz scale),
+// a few games each, and interpolated in between; the error is easily 150 points. Ratings must
+// rise strictly and levels must not fall.
+constexpr TRatingPoint RatingTable[] = {
+    {1320, 0.0},
+    {1500, 2.5},
+    {1700, 5.0},
+    {1900, 8.0},
+    {2100, 11.5},
+    {2300, 15.5},
+};
+
+// Node budget: BaseNodes at level 0, times NodeGrowth per level.
+constexpr double BaseNodes = 200;
+constexpr double NodeGrowth = 1.5;
+// Depth cap: 1 at level 0, DepthPerLevel more per level.
+constexpr double DepthPerLevel = 0.8;
+// Noise: MaxNoise at level 0, falling with the square of the distance to full strength.
+constexpr double MaxNoise = 60;
+// The random pick: below PickLevel, among PickMoves moves within PickMargin0 - PickMarginStep *
+// level centipawns of the best.
+constexpr double PickLevel = 3.0;
+constexpr int PickMoves = 3;
+constexpr int32_t PickMargin0 = 100;
+constexpr int32_t PickMarginStep = 25;
+// The book: BookPlies0 plies at level 0, BookPliesPerLevel more per level.
+constexpr double BookPlies0 = 4;
+constexpr double BookPliesPerLevel = 2;
+
+// A 64-bit mix (the "splitmix64" finaliser, public domain by Sebastiano Vigna).
+uint64_t Mix(uint64_t AValue) noexcept {
+    AValue ^= AValue >> 30;
+    AValue *= 0xBF58476D1CE4E5B9ULL;
+    AValue ^= AValue >> 27;
+    AValue *= 0x94D049BB133111EBULL;
+    AValue ^= AValue >> 31;
+    return AValue;
+}
+
+} // namespace
+
+int32_t TStrengthSettings::MaxElo() noexcept {
+    return std::prev(std::end(RatingTable))->Elo;
+}
+
+int32_t TStrengthSettings::ClampElo(int64_t AValue) noexcept {
+    return int32_t(std::clamp<int64_t>(AValue, MinElo, MaxElo()));
+}
+
+int32_t TStrengthSettings::ClampSkillLevel(int64_t AValue) noexcept {
+    return int32_t(std::clamp<int64_t>(AValue, MinSkillLevel, MaxSkillLevel));
+}
+
+TStrength TStrengthSettings::Resolve() const noexcept {
+    if (CalibrationLevel >= 0) return TStrength(CalibrationLevel, 0, -1, GameSeed);
+    if (LimitStrength) return TStrength(LevelForElo(Elo), ClampElo(Elo), -1, GameSeed);
+    if (SkillLevel < MaxSkillLevel) return TStrength(double(SkillLevel), 0, SkillLevel, GameSeed);
+    return {};
+}
+
+double LevelForElo(int32_t AElo) noexcept {
+    const TRatingPoint* First = std::begin(RatingTable);
+    const TRatingPoint* Last = std::prev(std::end(RatingTable));
+    if (AElo <= First->Elo) return First->Level;
+    if (AElo >= Last->Elo) return Last->Level;
+    const TRatingPoint* Upper = std::upper_bound(First, Last + 1, AElo,
+        [](int32_t AValue, const TRatingPoint& APoint) { return AValue < APoint.Elo; });
+    const TRatingPoint* Lower = Upper - 1;
+    const double Share = double(AElo - Lower->Elo) / double(Upper->Elo - Lower->Elo);
+    return Lower->Level + Share * (Upper->Level - Lower->Level);
+}
+
+TStrength::TStrength(double ALevel, int32_t AElo, int32_t ASkillLevel, uint64_t AGameSeed) noexcept
+    : fLevel(std::clamp(ALevel, 0.0, MaxLevel))
+    , fElo(AElo)
+    , fSkillLevel(ASkillLevel)
+    , fSeed(AGameSeed) {
+    fLimited = fLevel < MaxLevel;
+    if (!fLimited) return;
+    const double Distance = 1.0 - fLevel / MaxLevel;
+    fNoiseAmplitude = int32_t(std::lround(MaxNoise * Distance * Distance));
+}
+
+uint64_t TStrength::NodeBudget() const noexcept {
+    if (!fLimited) return std::numeric_limits<uint64_t>::max();
+    return uint64_t(std::llround(BaseNodes * std::pow(NodeGrowth, fLevel)));
+}
+
+int TStrength::DepthCap() const noexcept {
+    if (!fLimited) return 0;
+    return 1 + int(std::lround(fLevel * DepthPerLevel));
+}
+
+int32_t TStrength::Noise(uint64_t AKey) const noexcept {
+    if (fNoiseAmplitude == 0) return 0;
+    const uint64_t Span = uint64_t(2 * fNoiseAmplitude + 1);
+    return int32_t(Mix(AKey ^ Mix(fSeed)) % Span) - fNoiseAmplitude;
+}
+
+int TStrength::PickCount() const noexcept {
+    return fLimited && fLevel < PickLevel ? PickMoves : 0;
+}
+
+int32_t TStrength::PickMargin() const noexcept {
+    return PickMargin0 - int32_t(std::lround(PickMarginStep * fLevel));
+}
+
+int TStrength::PickMove(uint64_t AKey, const int32_t* AScores, int APickable) const noexcept {
+    int Count = 1;
+    while (Count < std::min(APickable, PickCount()) && AScores[Count] >= AScores[0] - PickMargin())
+        ++Count;
+    // Another mix than the noise's, so that the pick does not follow the noise of the root.
+    return int(Mix(Mix(AKey) ^ fSeed) % uint64_t(Count));
+}
+
+int TStrength::BookPlies() const noexcept {
+    if (!fLimited) return -1;
+    return int(std::lround(BookPlies0 + BookPliesPerLevel * fLevel));
+}
+
+bool TStrength::UseTablebases() const noexcept {
+    return !fLimited || fLevel >= TablebaseLevel;
+}
+
+std::string TStrength::Describe() const {
+    if (!fLimited) return {};
+    std::string Asked = fElo > 0 ? "UCI_Elo " + std::to_string(fElo)
+        : fSkillLevel >= 0       ? "Skill Level " + std::to_string(fSkillLevel)
+                                 : std::string("calibration level");
+    char Level[16];
+    std::snprintf(Level, sizeof(Level), "%.2f", fLevel);
+    return "Strength limited: " + Asked + ", level " + Level + " (nodes "
+        + std::to_string(NodeBudget()) + ", depth " + std::to_string(DepthCap()) + ")";
+}
