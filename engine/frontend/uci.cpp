@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -261,7 +259,8 @@ const TUCI::TOption TUCI::Options[] = {
             return "Move overhead set to " + std::to_string(Overhead) + " ms";
         } },
     // The strength limit (search/strength.h): UCI_LimitStrength on lets UCI_Elo decide; off,
-    // a Skill Level below 20 limits on the same scale.
+    // a Skill Level below 20 limits on the same scale. Skill Level k is internal level k, which
+    // is how the calibration runs set a level.
     { .Name = "UCI_LimitStrength",
         .Announcement = [](TUCI&) { return Check(false); },
         .Apply = [](TUCI& AEngine, const std::string& AValue) {
@@ -288,21 +287,6 @@ const TUCI::TOption TUCI::Options[] = {
             Level = TStrengthSettings::ClampSkillLevel(ParseInt64(AValue, Level));
             return "Skill Level set to " + std::to_string(Level);
         } },
-    // The internal level itself (0 .. 20, fractions allowed; negative or no number: unset), for
-    // the calibration runs. Not announced: it is no setting for players.
-    { .Name = "Calibration Level",
-        .Apply = [](TUCI& AEngine, const std::string& AValue) {
-            double& Level = AEngine.ThreadPool().StrengthSettings().CalibrationLevel;
-            char* End = nullptr;
-            const double Value = std::strtod(AValue.c_str(), &End);
-            const bool Number = End != AValue.c_str() && *End == 0 && std::isfinite(Value);
-            Level = Number && Value >= 0 ? std::min(Value, TStrength::MaxLevel) : -1;
-            if (Level < 0) return std::string("Calibration level unset");
-            char Text[48];
-            std::snprintf(Text, sizeof(Text), "Calibration level set to %.2f", Level);
-            return std::string(Text);
-        },
-        .Hidden = true },
 };
 // clang-format on
 
@@ -471,7 +455,7 @@ void TUCI::DoUci(const TTokens&) {
     // The book options are offered only when the book found at least one file.
     const bool HasBooks = !fThreadPool->OpeningBook().OpeningBooks().empty();
     for (const TOption& Option : Options) {
-        if (Option.Hidden || (Option.BookOption && !HasBooks)) continue;
+        if (Option.BookOption && !HasBooks) continue;
         // An option of the search's on/off flags is a check box that starts off.
         const std::string Announcement
             = Option.Announcement != nullptr ? Option.Announcement(*this) : Check(false);

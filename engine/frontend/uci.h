@@ -161,8 +161,6 @@ private:
         bool WholeValue = false;
         // Announced only when the opening book found a file.
         bool BookOption = false;
-        // Never announced; "setoption" still takes it.
-        bool Hidden = false;
     };
     static const TOption Options[];
     [[nodiscard]] static const TOption* FindOption(std::string_view AName);

@@ -69,7 +69,6 @@ int32_t TStrengthSettings::ClampSkillLevel(int64_t AValue) noexcept {
 }
 
 TStrength TStrengthSettings::Resolve() const noexcept {
-    if (CalibrationLevel >= 0) return TStrength(CalibrationLevel, 0, -1, GameSeed);
     if (LimitStrength) return TStrength(LevelForElo(Elo), ClampElo(Elo), -1, GameSeed);
     if (SkillLevel < MaxSkillLevel) return TStrength(double(SkillLevel), 0, SkillLevel, GameSeed);
     return {};
@@ -141,9 +140,8 @@ bool TStrength::UseTablebases() const noexcept {
 
 std::string TStrength::Describe() const {
     if (!fLimited) return {};
-    std::string Asked = fElo > 0 ? "UCI_Elo " + std::to_string(fElo)
-        : fSkillLevel >= 0       ? "Skill Level " + std::to_string(fSkillLevel)
-                                 : std::string("calibration level");
+    const std::string Asked = fElo > 0 ? "UCI_Elo " + std::to_string(fElo)
+                                       : "Skill Level " + std::to_string(fSkillLevel);
     char Level[16];
     std::snprintf(Level, sizeof(Level), "%.2f", fLevel);
     return "Strength limited: " + Asked + ", level " + Level + " (nodes "

@@ -13,7 +13,9 @@
 //                                  beyond the time manager's limits
 //
 // Precedence: UCI_LimitStrength on -> UCI_Elo decides; off and Skill Level below 20 -> the skill
-// level is the internal level; else full strength. The hidden calibration setting overrides all.
+// level is the internal level; else full strength. Skill Level k is internal level k, so the
+// calibration runs set integer levels through it (GUIs and tournament managers send only the
+// options an engine announces, so a hidden setting would not reach it).
 #pragma once
 
 #include <cstdint>
@@ -30,8 +32,6 @@ struct TStrengthSettings {
     bool LimitStrength = false;
     int32_t Elo = MinElo;
     int32_t SkillLevel = MaxSkillLevel;
-    // The internal level itself, for the calibration runs; negative when unset.
-    double CalibrationLevel = -1;
     // Chosen at every new game: the evaluation noise and the random picks follow it.
     uint64_t GameSeed = 0;
 
@@ -56,7 +56,7 @@ public:
 
     TStrength() = default;
     // A limited strength at ALevel (held to 0 .. MaxLevel; MaxLevel is full strength). AElo is the
-    // rating it was asked for, 0 when it came from the skill level or the calibration setting.
+    // rating it was asked for, 0 when it came from the skill level (ASkillLevel).
     TStrength(double ALevel, int32_t AElo, int32_t ASkillLevel, uint64_t AGameSeed) noexcept;
 
     [[nodiscard]] bool Limited() const noexcept { return fLimited; }
