@@ -628,6 +628,7 @@ void TChessSearch::RootSearch(const TSearchJob& AJob) {
     fStrength = fLimits.SearchType == stInfinity ? TStrength() : fOptions.Strength.Resolve();
     fNodeBudget = fStrength.NodeBudget();
     fCheckMask = (fStrength.Limited() ? LimitedCheckInterval : CheckInterval) - 1;
+    fFirstIterationDone = false;
     fNoisy = fStrength.NoiseAmplitude() != 0;
     // The random pick needs the true scores of the moves it chooses from.
     fFullWindows = std::max(fOptions.PVCount, std::min(fStrength.PickCount(), MaxPickCount));
@@ -714,6 +715,7 @@ void TChessSearch::RootSearch(const TSearchJob& AJob) {
         }
         if (fFullWindows <= MoveCount - 1) SortRootMoves(fFullWindows, MoveCount - 1);
         if (fAbortSearch || Depth >= MaxIterations) break;
+        fFirstIterationDone = true;
         if (fMainThread
             && fTimeControl.ShouldExit(uint16_t(Depth), Best, fMoves[0].Move(), FailCount,
                 AllNodes(), TotalNodes(), SearchState()))

@@ -98,8 +98,11 @@ private:
         const int32_t Score = fBoard->Evaluation();
         return fNoisy ? Score + fStrength.Noise(fBoard->Hash()) : Score;
     }
-    // Master: a limited strength has spent its nodes.
-    [[nodiscard]] bool OverNodeBudget() const { return TotalNodes() >= fNodeBudget; }
+    // Master: a limited strength has spent its nodes. The first iteration always completes: a
+    // move played without a finished search would be no move a player makes.
+    [[nodiscard]] bool OverNodeBudget() const {
+        return fFirstIterationDone && TotalNodes() >= fNodeBudget;
+    }
     void MakeMove(TChessPlyData& ARecord, uint16_t AMove, bool APrefetch) noexcept;
     // Passed-pawn push or direct check, judged before the move is made.
     [[nodiscard]] bool IsPushOrCheck(uint16_t AMove) const noexcept;
@@ -170,6 +173,7 @@ private:
     uint64_t fNodeBudget = UINT64_MAX;
     uint64_t fCheckMask = 4095;
     int fFullWindows = 1;
+    bool fFirstIterationDone = false;
     int64_t fThinkUntil = 0;
     // Written only by this thread; other threads read them for the node sums. On a line of
     // their own, away from the neighbouring thread's fields.

@@ -214,3 +214,25 @@ TEST(StrengthSearchTest, ALimitedSearchKeepsItsBudgetAndAnswersAtOnceWhileItWait
         EXPECT_EQ(TSession::Count(Lines, "info string Strength limited"), 1U);
     }
 }
+
+// The weakest level's budget is spent inside the first iteration of a tactical position; the
+// iteration still completes, so the move played has been searched: its score stays within the
+// noise and the pick margin of a full-strength search of the same depth.
+TEST(StrengthSearchTest, TheFirstIterationCompletesWhateverTheBudget) {
+    const std::string Position = "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/"
+                                 "R3K2R w KQkq - 0 1\n";
+    const auto LastScore = [](const TLines& ALines) {
+        std::string Score;
+        for (const std::string& Line : ALines)
+            if (!InfoField(Line, "cp").empty()) Score = InfoField(Line, "cp");
+        return Score.empty() ? INT32_MIN : std::stoi(Score);
+    };
+    TSession Full;
+    const int32_t FullScore = LastScore(Full.Search(Position + "go depth 1"));
+    TSession Weakest;
+    Weakest.Run("setoption name Skill Level value 0");
+    const TStrength Strength = Weakest.Engine.ThreadPool().Strength();
+    const int32_t Score = LastScore(Weakest.Search(Position + "go depth 1"));
+    ASSERT_NE(FullScore, INT32_MIN);
+    EXPECT_GE(Score, FullScore - 2 * Strength.NoiseAmplitude() - Strength.PickMargin());
+}
