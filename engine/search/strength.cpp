@@ -14,17 +14,21 @@ struct TRatingPoint {
 };
 
 // PROVISIONAL rating -> level table, to be replaced by the calibrated one (tools/calibrate_levels,
-// the inverse of its monotone fit). Built from a short measurement at 5+0.05: levels 0, 4, 8, 12
-// and 16 against Stockfish 15.1 Skill Levels 0..5 (ratings 1320..2204 on the CCRL Blitz scale),
-// a few games each, and interpolated in between; the error is easily 150 points. Ratings must
-// rise strictly and levels must not fall.
+// the inverse of its monotone fit). From a short measurement at 5+0.05, 12 games per pair against
+// Stockfish 15.1 at Skill Level k (rated on the CCRL Blitz scale): level 0 against k = 0 (42 %),
+// level 2 against k = 1 (83 %), level 4 against k = 1 and 3 (92 % each), level 6 against k = 4
+// (75 %), level 8 against k = 3 and 5 (100 %, 62 %), level 12 against k = 4 and 6 (100 %, 83 %).
+// Each score gives the level a rating (the rung's plus the logistic difference), averaged where
+// there are two. Above about 2300 the rungs played here below their table ratings (level 12 came
+// out above full strength's own rating), so the top point is a guess that stays below full
+// strength. The errors are 150 points and more. Ratings must rise strictly, levels not fall.
 constexpr TRatingPoint RatingTable[] = {
     {1320, 0.0},
-    {1500, 2.5},
-    {1700, 5.0},
-    {1900, 8.0},
-    {2100, 11.5},
-    {2300, 15.5},
+    {1750, 2.0},
+    {2000, 4.0},
+    {2110, 6.0},
+    {2290, 8.0},
+    {2400, 11.0},
 };
 
 // Node budget: BaseNodes at level 0, times NodeGrowth per level.
@@ -33,13 +37,13 @@ constexpr double NodeGrowth = 1.5;
 // Depth cap: 1 at level 0, DepthPerLevel more per level.
 constexpr double DepthPerLevel = 0.8;
 // Noise: MaxNoise at level 0, falling with the square of the distance to full strength.
-constexpr double MaxNoise = 60;
+constexpr double MaxNoise = 120;
 // The random pick: below PickLevel, among PickMoves moves within PickMargin0 - PickMarginStep *
 // level centipawns of the best.
-constexpr double PickLevel = 3.0;
-constexpr int PickMoves = 3;
-constexpr int32_t PickMargin0 = 100;
-constexpr int32_t PickMarginStep = 25;
+constexpr double PickLevel = 5.0;
+constexpr int PickMoves = 4;
+constexpr int32_t PickMargin0 = 200;
+constexpr int32_t PickMarginStep = 40;
 // The book: BookPlies0 plies at level 0, BookPliesPerLevel more per level.
 constexpr double BookPlies0 = 4;
 constexpr double BookPliesPerLevel = 2;
