@@ -14,21 +14,21 @@ struct TRatingPoint {
 };
 
 // PROVISIONAL rating -> level table, to be replaced by the calibrated one (tools/calibrate_levels,
-// the inverse of its monotone fit). From a short measurement at 5+0.05, 12 games per pair against
-// Stockfish 15.1 at Skill Level k (rated on the CCRL Blitz scale): level 0 against k = 0 (42 %),
-// level 2 against k = 1 (83 %), level 4 against k = 1 and 3 (92 % each), level 6 against k = 4
-// (75 %), level 8 against k = 3 and 5 (100 %, 62 %), level 12 against k = 4 and 6 (100 %, 83 %).
-// Each score gives the level a rating (the rung's plus the logistic difference), averaged where
-// there are two. Above about 2300 the rungs played here below their table ratings (level 12 came
-// out above full strength's own rating), so the top point is a guess that stays below full
-// strength. The errors are 150 points and more. Ratings must rise strictly, levels not fall.
+// the inverse of its monotone fit). From a short measurement at 5+0.05, 10 games per pair against
+// Stockfish 15.1 at Skill Level k (rated on the CCRL Blitz scale; its Move Overhead raised and a
+// time margin given, as a loaded machine made it lose on time): level 2 against k = 0 (10 %),
+// level 3 against k = 2 (20 %), level 6 against k = 4 (60 %), level 9 against k = 5 (85 %),
+// level 13 against k = 6 (100 %). A level's rating is the rung's plus the logistic difference:
+// about 940, 1370, 1990 and 2500. Level 9 came out above full strength's own rating (the rungs
+// from k = 5 play far below their table on a loaded machine, while the levels count nodes), so
+// the top two points are guesses kept below full strength. Errors: 200 points and more.
+// Ratings must rise strictly, levels must not fall.
 constexpr TRatingPoint RatingTable[] = {
-    {1320, 0.0},
-    {1750, 2.0},
-    {2000, 4.0},
-    {2110, 6.0},
-    {2290, 8.0},
-    {2400, 11.0},
+    {1320, 2.9},
+    {1370, 3.0},
+    {1990, 6.0},
+    {2300, 9.0},
+    {2400, 12.0},
 };
 
 // Node budget: BaseNodes at level 0, times NodeGrowth per level.

@@ -48,10 +48,10 @@ TEST(StrengthOptionTest, PrecedenceAndClampingFollowTheOptionRules) {
         // The limit on: UCI_Elo decides over any skill level.
         {"setoption name UCI_LimitStrength value true\nsetoption name Skill Level value 3",
             {"info string Limit strength set to True", "info string Skill Level set to 3"}, true,
-            0, TStrengthSettings::MinElo},
+            LevelForElo(TStrengthSettings::MinElo), TStrengthSettings::MinElo},
         {"setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 1000",
             {"info string Limit strength set to True", "info string UCI_Elo set to 1320"}, true,
-            0, 1320},
+            LevelForElo(1320), 1320},
         {"setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 999999",
             {"info string Limit strength set to True",
                 "info string UCI_Elo set to " + std::to_string(MaxElo)},
@@ -75,7 +75,7 @@ TEST(StrengthOptionTest, PrecedenceAndClampingFollowTheOptionRules) {
 TEST(StrengthMapTest, HigherRatingsNeverMapToLowerLevels) {
     const int32_t MaxElo = TStrengthSettings::MaxElo();
     EXPECT_GT(MaxElo, TStrengthSettings::MinElo);
-    EXPECT_DOUBLE_EQ(LevelForElo(TStrengthSettings::MinElo), 0.0);
+    EXPECT_GE(LevelForElo(TStrengthSettings::MinElo), 0.0);
     // Every rating the option offers is a limited level below full strength.
     EXPECT_LT(LevelForElo(MaxElo), TStrength::MaxLevel);
     double Previous = LevelForElo(TStrengthSettings::MinElo);
