@@ -66,6 +66,8 @@ void Run(TThreadPool& APool, int32_t AHashMB, int32_t AThreads, const TOnSendCom
     int ADepthReduction) {
     APool.StopAndWait();
     APool.SetOwnBook(false);
+    // The signature is full strength's, whatever limit the game in progress plays at.
+    APool.StrengthSettings() = TStrengthSettings();
     // The positions are searched whole, whatever "go searchmoves" asked for last.
     APool.Limits().SearchMoves.clear();
     APool.HashTable().SetSize(uint64_t(AHashMB));

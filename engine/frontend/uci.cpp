@@ -274,6 +274,35 @@ const TUCI::TOption TUCI::Options[] = {
         } },
     { .Name = "UCI_ShowWDL", .Flag = &TSearchOptions::ShowWDL,
         .Confirmation = "Show win/draw/loss chances is set to " },
+    // The strength limit (search/strength.h): UCI_LimitStrength on lets UCI_Elo decide; off,
+    // a Skill Level below 20 limits on the same scale. Skill Level k is internal level k, which
+    // is how the calibration runs set a level.
+    { .Name = "UCI_LimitStrength",
+        .Announcement = [](TUCI&) { return Check(false); },
+        .Apply = [](TUCI& AEngine, const std::string& AValue) {
+            bool& Limit = AEngine.ThreadPool().StrengthSettings().LimitStrength;
+            Limit = ParseBoolean(AValue, Limit);
+            return "Limit strength set to " + BooleanText(Limit);
+        } },
+    { .Name = "UCI_Elo",
+        .Announcement = [](TUCI&) {
+            return Spin(TStrengthSettings::MinElo, TStrengthSettings::MinElo, TStrengthSettings::MaxElo());
+        },
+        .Apply = [](TUCI& AEngine, const std::string& AValue) {
+            int32_t& Elo = AEngine.ThreadPool().StrengthSettings().Elo;
+            Elo = TStrengthSettings::ClampElo(ParseInt64(AValue, Elo));
+            return "UCI_Elo set to " + std::to_string(Elo);
+        } },
+    { .Name = "Skill Level",
+        .Announcement = [](TUCI&) {
+            return Spin(TStrengthSettings::MaxSkillLevel, TStrengthSettings::MinSkillLevel,
+                TStrengthSettings::MaxSkillLevel);
+        },
+        .Apply = [](TUCI& AEngine, const std::string& AValue) {
+            int32_t& Level = AEngine.ThreadPool().StrengthSettings().SkillLevel;
+            Level = TStrengthSettings::ClampSkillLevel(ParseInt64(AValue, Level));
+            return "Skill Level set to " + std::to_string(Level);
+        } },
 };
 // clang-format on
 
@@ -519,6 +548,14 @@ int64_t ReadLimit(const TTokens& ATokens, size_t AIndex) {
 
 constexpr int64_t MaxSearchDepth = 255;
 
+// Plies played before the FEN's position, from its side to move and move number (0 when absent).
+int32_t GamePlyOfFEN(const std::string& AFEN) {
+    const TTokens Fields = TUCI::Tokenize(TUCI::Trim(AFEN));
+    const int64_t MoveNumber = Fields.size() > 5 ? ParseInt64(Fields[5], 1) : 1;
+    const bool BlackToMove = Fields.size() > 1 && SameTextAscii(Fields[1], "b");
+    return int32_t(std::clamp<int64_t>(2 * (MoveNumber - 1), 0, 100000)) + (BlackToMove ? 1 : 0);
+}
+
 } // namespace
 
 void TUCI::DoGo(const TTokens& ATokens) {
@@ -647,6 +684,7 @@ void TUCI::DoPosition(const TTokens& ATokens) {
     // option itself stays as the GUI set it.
     Board.SetFEN(FEN);
     fMoveNumber = MoveNumber;
+    Pool.SetGamePly(GamePlyOfFEN(FEN));
     Pool.SetPreviousMove(0);
     Pool.SetPreviousMove2(0);
 
@@ -660,6 +698,7 @@ void TUCI::DoPosition(const TTokens& ATokens) {
         }
         if (Board.SideToMove() == Black) ++fMoveNumber;
         Board.MakeGameMove(Move);
+        Pool.SetGamePly(Pool.GamePly() + 1);
         Pool.SetPreviousMove2(Pool.PreviousMove());
         Pool.SetPreviousMove(Move);
     }

@@ -34,8 +34,12 @@ constexpr int FutilityDepth = 3;
 // The last ply record; a node there answers with its static score.
 constexpr int LastPly = MaxPly - 1;
 constexpr int MaxIterations = 255;
-// Nodes between two looks at the stop signal and the clock.
+// Nodes between two looks at the stop signal and the clock (a power of two), and the shorter
+// interval of a search with a node budget of a limited strength.
 constexpr uint64_t CheckInterval = 4096;
+constexpr uint64_t LimitedCheckInterval = 64;
+// The most root moves a limited strength's random pick chooses from.
+constexpr int MaxPickCount = 8;
 constexpr int64_t StatisticsInterval = 1000;
 // Fail-high lines carry a one-move pv that GUIs show as an ordinary line: they wait until the
 // search has run this long (milliseconds).
@@ -106,7 +110,8 @@ bool TChessSearch::IsPushOrCheck(uint16_t AMove) const noexcept {
 
 void TChessSearch::CheckAbort(int APly) {
     fAbortSearch = fLocalGeneration != fPool->Generation();
-    if (fMainThread && fTimeControl.ShouldExit(SearchState(), TotalNodes())) {
+    if (fMainThread
+        && (fTimeControl.ShouldExit(SearchState(), TotalNodes()) || OverNodeBudget())) {
         fAbortSearch = true;
         StopOwnSearch();
     }
@@ -127,12 +132,12 @@ int32_t TChessSearch::AlphaBeta(
     if (APly >= LastPly) {
         // No record beyond the last one: extensions can outrun the depth, so the ply is capped.
         Record.pvLength = uint8_t(APly);
-        return fBoard->Evaluation();
+        return Evaluate();
     }
 
     const uint64_t Nodes = fNodes.load(std::memory_order_relaxed) + 1;
     fNodes.store(Nodes, std::memory_order_relaxed);
-    if (Nodes % CheckInterval == 0) CheckAbort(APly);
+    if ((Nodes & fCheckMask) == 0) CheckAbort(APly);
 
     Record.pvLength = uint8_t(APly);
     if (fBoard->IsRepetitionDraw()) return 0;
@@ -142,7 +147,7 @@ int32_t TChessSearch::AlphaBeta(
     if (ABeta <= APly - MateScore) return ABeta;
     if (!InCheck && ABeta <= APly - MateScore + 2) return ABeta;
 
-    Record.StaticScore = int16_t(fBoard->Evaluation());
+    Record.StaticScore = int16_t(Evaluate());
     const bool Improving = APly < 2 || Record.StaticScore >= fPlyData[APly - 2]->StaticScore;
     const bool NullWindow = ABeta - AAlpha == 1;
 
@@ -368,7 +373,7 @@ template <bool AFirstPly> int32_t TChessSearch::QuiesceT(int APly, int AAlpha, i
     fQNodes.store(QNodes, std::memory_order_relaxed);
     // Quiescence can take tens of thousands of nodes between two main-search checks; a stop or
     // the clock must not wait for them.
-    if (QNodes % CheckInterval == 0) CheckAbort(APly);
+    if ((QNodes & fCheckMask) == 0) CheckAbort(APly);
     if constexpr (!AFirstPly) {
         if (fMainThread && APly > fDeepestSelective) {
             fDeepestSelective = uint8_t(APly);
@@ -389,7 +394,7 @@ template <bool AFirstPly> int32_t TChessSearch::QuiesceT(int APly, int AAlpha, i
         Record.pvLength = uint8_t(APly);
         Record.SkipMove = 0;
     }
-    if (APly >= LastPly || Aborted()) return fBoard->Evaluation();
+    if (APly >= LastPly || Aborted()) return Evaluate();
 
     const bool NullWindow = ABeta - AAlpha == 1;
     int Best = -MateScore;
@@ -430,7 +435,7 @@ template <bool AFirstPly> int32_t TChessSearch::QuiesceT(int APly, int AAlpha, i
         return Count == 0 ? APly - MateScore : Best;
     }
 
-    const int Stand = fBoard->Evaluation();
+    const int Stand = Evaluate();
     if (Stand >= ABeta) return Stand;
     Best = Stand;
     Alpha = std::max(AAlpha, Stand);
@@ -459,12 +464,12 @@ void TChessSearch::CreateRootMoves() {
 
 void TChessSearch::GetWindow(int AIndex, int32_t& AAlpha, int32_t& ABeta) noexcept {
     fFailHighCount = 0;
-    if (AIndex < fOptions.PVCount) {
+    if (AIndex < fFullWindows) {
         AAlpha = -MateScore;
         ABeta = MateScore;
         return;
     }
-    const int32_t Score = int16_t(fMoves[size_t(fOptions.PVCount - 1)].Score());
+    const int32_t Score = int16_t(fMoves[size_t(fFullWindows - 1)].Score());
     AAlpha = Score;
     ABeta = Score + 1;
 }
@@ -548,10 +553,44 @@ void TChessSearch::WaitForRelease() {
     if (StillWaiting()) fPool->WaitWhile(StillWaiting);
 }
 
+int64_t TChessSearch::ThinkingTime() const noexcept {
+    const double Share = fStrength.ThinkingShare();
+    switch (Share > 0 ? fLimits.SearchType : stInfinity) {
+    case stAverageTime:
+        // The panic time keeps the clock's reserve and the move overhead.
+        return std::min(int64_t(Share * double(fTimeControl.GetTargetTime())),
+            fTimeControl.GetPanicTime());
+    case stExactTime:
+        return int64_t(
+            Share * double(std::max<int64_t>(int64_t(fLimits.MoveTime) - fOptions.MoveOverhead, 0)));
+    default:
+        // Depth, nodes and mate searches are the GUI's own limits: no wait.
+        return 0;
+    }
+}
+
+void TChessSearch::WaitForThinkingTime() {
+    const auto StillWaiting = [this] {
+        return SearchState() != ssPondering && JobIsCurrent()
+            && fTimeControl.Elapsed() < fThinkUntil;
+    };
+    if (StillWaiting()) fPool->WaitWhile(StillWaiting);
+}
+
+void TChessSearch::PickWeakerMove() {
+    const int Pickable = std::min(fFullWindows, std::min(fStrength.PickCount(), int(fMoves.size())));
+    if (Pickable < 2 || IsMateScore(fMoves[0].Score())) return;
+    int32_t Scores[MaxPickCount];
+    for (int i = 0; i < Pickable; ++i) Scores[i] = fMoves[size_t(i)].Score();
+    const int Picked = fStrength.PickMove(fBoard->Hash(), Scores, Pickable);
+    if (Picked > 0) std::swap(fMoves[0], fMoves[size_t(Picked)]);
+}
+
 void TChessSearch::EndSearch(
     bool AStopHelpersFirst, const std::string& ALastInfo, const std::string& ABestMove) {
     if (fMainThread && AStopHelpersFirst) StopOwnSearch();
     WaitForRelease();
+    if (fMainThread) WaitForThinkingTime();
     SetSearchState(ssIdle);
     if (!fMainThread) return;
     // The helpers search on until told; tell them now, before the GUI can start another search
@@ -600,6 +639,14 @@ void TChessSearch::RootSearch(const TSearchJob& AJob) {
     fOptions = AJob.Options;
     fRootMaterial = MaterialCount(*fBoard);
     fLocalGeneration = AJob.Generation;
+    // Analysis ("go infinite") always runs at full strength.
+    fStrength = fLimits.SearchType == stInfinity ? TStrength() : fOptions.Strength.Resolve();
+    fNodeBudget = fStrength.NodeBudget();
+    fCheckMask = (fStrength.Limited() ? LimitedCheckInterval : CheckInterval) - 1;
+    fFirstIterationDone = false;
+    fNoisy = fStrength.NoiseAmplitude() != 0;
+    // The random pick needs the true scores of the moves it chooses from.
+    fFullWindows = std::max(fOptions.PVCount, std::min(fStrength.PickCount(), MaxPickCount));
     if (AJob.Ponder) {
         // A ponderhit can arrive before this thread takes its job: the pool remembers its
         // generation, and the state is set first so that a later ponderhit finds it.
@@ -631,8 +678,9 @@ void TChessSearch::RootSearch(const TSearchJob& AJob) {
         }
         fTimeControl.StartSearch(fLimits, fOptions.MoveOverhead, fBoard->SideToMove(), HashMove,
             AJob.PreviousMove, uint8_t(MoveCount));
+        fThinkUntil = ThinkingTime();
     }
-    Root.StaticScore = int16_t(fBoard->Evaluation());
+    Root.StaticScore = int16_t(Evaluate());
     fNodes.store(0, std::memory_order_relaxed);
     fQNodes.store(0, std::memory_order_relaxed);
     fDeepestSelective = 0;
@@ -688,15 +736,18 @@ void TChessSearch::RootSearch(const TSearchJob& AJob) {
         }
         // Every completed iteration reports its multi-PV lines, the shallow ones included.
         if (fMainThread && fOptions.PVCount >= 2 && !fAbortSearch) SendMultiPV();
-        if (fOptions.PVCount <= MoveCount - 1) SortRootMoves(fOptions.PVCount, MoveCount - 1);
+        if (fFullWindows <= MoveCount - 1) SortRootMoves(fFullWindows, MoveCount - 1);
         if (fAbortSearch || Depth >= MaxIterations) break;
+        fFirstIterationDone = true;
         if (fMainThread
             && fTimeControl.ShouldExit(uint16_t(Depth), Best, fMoves[0].Move(), FailCount,
                 AllNodes(), TotalNodes(), SearchState()))
             break;
+        if (fStrength.Limited() && (Depth >= fStrength.DepthCap() || OverNodeBudget())) break;
     }
 
     if (fMainThread) {
+        PickWeakerMove();
         SendUpdateStatistics();
         SendPV();
     }

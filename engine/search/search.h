@@ -93,6 +93,16 @@ private:
     // Every 4096 nodes: has the search been stopped (or, on the master, has time run out)?
     void CheckAbort(int APly);
     [[nodiscard]] bool Aborted() const noexcept { return fAbortSearch; }
+    // The static evaluation, with the noise of a limited strength.
+    [[nodiscard]] int32_t Evaluate() const noexcept {
+        const int32_t Score = fBoard->Evaluation();
+        return fNoisy ? Score + fStrength.Noise(fBoard->Hash()) : Score;
+    }
+    // Master: a limited strength has spent its nodes. The first iteration always completes: a
+    // move played without a finished search would be no move a player makes.
+    [[nodiscard]] bool OverNodeBudget() const {
+        return fFirstIterationDone && TotalNodes() >= fNodeBudget;
+    }
     void MakeMove(TChessPlyData& ARecord, uint16_t AMove, bool APrefetch) noexcept;
     // Passed-pawn push or direct check, judged before the move is made.
     [[nodiscard]] bool IsPushOrCheck(uint16_t AMove) const noexcept;
@@ -106,6 +116,13 @@ private:
     // The end-of-search wait: while pondering or searching without limit, until a stop,
     // ponderhit or new search comes from outside.
     void WaitForRelease();
+    // A limited strength: the stopwatch reading a search waits for before it answers (a share of
+    // the move's normal time, within the time manager's limits; 0 for no wait), and the wait
+    // itself, which ends early on a stop or a new search and waits out pondering first.
+    [[nodiscard]] int64_t ThinkingTime() const noexcept;
+    void WaitForThinkingTime();
+    // At the lowest levels: one of the few best root moves, brought to the front.
+    void PickWeakerMove();
     // Master: the generation the pool is in when only this search's own stop has moved it.
     [[nodiscard]] bool JobIsCurrent() const noexcept;
     // Master: stops the helpers of this search (never a newer search).
@@ -156,6 +173,14 @@ private:
     // The root position's material, which the win/draw/loss chances of its lines depend on.
     int fRootMaterial = 0;
     TTimeControl fTimeControl;
+    // The strength in force for this job and what it sets.
+    TStrength fStrength;
+    bool fNoisy = false;
+    uint64_t fNodeBudget = UINT64_MAX;
+    uint64_t fCheckMask = 4095;
+    int fFullWindows = 1;
+    bool fFirstIterationDone = false;
+    int64_t fThinkUntil = 0;
     // Written only by this thread; other threads read them for the node sums. On a line of
     // their own, away from the neighbouring thread's fields.
     alignas(64) std::atomic<uint64_t> fNodes {0};

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "search/strength.h"
+
 // Moves given with "go searchmoves"; empty means every legal move.
 using TSearchMoveList = std::vector<uint16_t>;
 
@@ -85,6 +87,8 @@ struct TSearchOptions {
     uint32_t MoveOverhead = 10;
     // The opening book may answer "go" (the pool reads it; a search never does).
     bool OwnBook = false;
+    // The strength limit as the GUI set it (search/strength.h); off by default.
+    TStrengthSettings Strength;
 };
 
 enum TSearchState : uint8_t {

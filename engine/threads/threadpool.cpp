@@ -1,6 +1,7 @@
 #include "threads/threadpool.h"
 
 #include <algorithm>
+#include <random>
 #include <utility>
 
 #include "chess/movetable.h"
@@ -14,6 +15,7 @@ TThreadPool::TThreadPool(TOnSendCommand AOnSendCommand)
     , fOnSendCommand(std::move(AOnSendCommand))
     , fOpeningBook(std::make_unique<TPolyglotOpeningBook>()) {
     fCoordinator.SetNodeCounter([this] { return GetNodes(); });
+    fOptions.Strength.GameSeed = NewGameSeed();
     SetCount(1);
 }
 
@@ -70,6 +72,7 @@ void TThreadPool::ClearKillers() {
 void TThreadPool::NewGame() {
     StopAndWait();
     fHashTable->Clear();
+    fOptions.Strength.GameSeed = NewGameSeed();
     ClearHistory();
     ClearKillers();
 }
@@ -77,8 +80,20 @@ void TThreadPool::NewGame() {
 // ---------------------------------------------------------------------------------------------
 // Searching
 
+uint64_t TThreadPool::NewGameSeed() {
+    std::random_device Device;
+    return (uint64_t(Device()) << 32) ^ Device();
+}
+
+TStrength TThreadPool::Strength() const {
+    return fLimits.SearchType == stInfinity ? TStrength() : fOptions.Strength.Resolve();
+}
+
 std::string TThreadPool::BookAnswer(bool IsPondering) {
     if (IsPondering || !fOptions.OwnBook || fLimits.SearchType == stInfinity) return {};
+    // A limited strength leaves the book earlier.
+    const int BookPlies = Strength().BookPlies();
+    if (BookPlies >= 0 && fGamePly >= BookPlies) return {};
     const std::string Text = fOpeningBook->GetBookMove(fBoard->Hash(), *fBoard);
     if (Text.empty()) return {};
     // The book's text may name castling as the king's standard destination, and a corrupt or
@@ -95,6 +110,13 @@ void TThreadPool::StartThinking(bool IsPondering) {
     StopAndWait();
     fStopSent = false;
     fCoordinator.ResetSearchComplete();
+    const TStrength InForce = Strength();
+    if (fOnSendCommand) {
+        if (InForce.Limited())
+            fOnSendCommand("info string " + InForce.Describe());
+        else if (fOptions.Strength.Resolve().Limited())
+            fOnSendCommand("info string Strength limit off for analysis (go infinite): full strength");
+    }
     const std::string BookMove = BookAnswer(IsPondering);
     if (!BookMove.empty()) {
         if (fOnSendCommand) fOnSendCommand("bestmove " + BookMove);
@@ -107,7 +129,9 @@ void TThreadPool::StartThinking(bool IsPondering) {
     fHashTable->NewSearch();
     TSearchOptions Options = fOptions;
     Options.Chess960 = Chess960Notation();
-    for (int i = int(fThreadList.size()) - 1; i >= 0; --i) {
+    // A limited strength searches with the master alone: more threads would play stronger.
+    const int Threads = InForce.Limited() ? 1 : int(fThreadList.size());
+    for (int i = Threads - 1; i >= 0; --i) {
         auto* Job = new TSearchJob;
         Job->Board.Copy(*fBoard);
         Job->Limits = fLimits;

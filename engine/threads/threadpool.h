@@ -105,6 +105,16 @@ public:
     [[nodiscard]] uint16_t PreviousMove2() const { return fPreviousMove2; }
     void SetPreviousMove2(uint16_t AMove) { fPreviousMove2 = AMove; }
 
+    // Plies played in the game on the board (from the position command), for leaving the book.
+    [[nodiscard]] int32_t GamePly() const { return fGamePly; }
+    void SetGamePly(int32_t AValue) { fGamePly = AValue; }
+
+    // The strength the next search plays at: the GUI's limit, except that "go infinite" always
+    // analyses at full strength. Its UseTablebases() says whether tablebases may be probed.
+    [[nodiscard]] TStrength Strength() const;
+    // The limit as the GUI set it.
+    [[nodiscard]] TStrengthSettings& StrengthSettings() { return fOptions.Strength; }
+
     // The book move for the board when the book may answer this search, in the game's
     // notation; empty when the search must run.
     [[nodiscard]] std::string BookAnswer(bool IsPondering);
@@ -127,4 +137,8 @@ private:
     std::unique_ptr<TPolyglotOpeningBook> fOpeningBook;
     uint16_t fPreviousMove = 0;
     uint16_t fPreviousMove2 = 0;
+    int32_t fGamePly = 0;
+
+    // A fresh seed for the evaluation noise and random picks of a limited strength.
+    [[nodiscard]] static uint64_t NewGameSeed();
 };

@@ -25,19 +25,21 @@ struct TPoolState {
     TSearchType SearchType;
     uint16_t Depth;
     TSearchMoveList SearchMoves;
+    bool LimitedStrength;
 
     bool operator==(const TPoolState&) const = default;
 };
 
 TPoolState StateOf(TThreadPool& APool) {
     return {APool.HashTable().GetSize(), APool.Count(), APool.OwnBook(), APool.Board().GetFEN(),
-        APool.Limits().SearchType, APool.Limits().Depth, APool.SearchMoveList()};
+        APool.Limits().SearchType, APool.Limits().Depth, APool.SearchMoveList(),
+        APool.Strength().Limited()};
 }
 
 // A game in progress with settings unlike the benchmark's own.
 void PrepareGame(TSession& ASession) {
     ASession.Run("setoption name Hash value 8\nsetoption name OwnBook value true\n"
-                 "position startpos moves e2e4 c7c5 g1f3");
+                 "setoption name Skill Level value 3\nposition startpos moves e2e4 c7c5 g1f3");
     if (ProcessorCount() >= 2) ASession.Run("setoption name Threads value 2");
     ASession.Search("go nodes 3000 searchmoves d7d6 b8c6");
 }
@@ -91,6 +93,9 @@ TEST(BenchTest, SetsUpItsOwnTableAndThreadsAndPutsTheGameBack) {
         EXPECT_EQ(During.SearchType, stDepth);
         EXPECT_NE(Before.SearchType, stDepth);
         EXPECT_NE(During.FEN, Before.FEN);
+        // The signature is full strength's.
+        EXPECT_TRUE(Before.LimitedStrength);
+        EXPECT_FALSE(During.LimitedStrength);
 
         EXPECT_EQ(StateOf(Pool), Before);
         // The game goes on from its own position, Black to move.

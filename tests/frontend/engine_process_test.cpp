@@ -15,6 +15,7 @@
 #include "build_info.h"
 #include "frontend/uci_test_support.h"
 #include "platform/platform.h"
+#include "search/strength.h"
 
 extern char** environ;
 
@@ -130,6 +131,11 @@ const std::string UciReply = "Kestrune, a chess engine written in Vantara\n"
       "option name MultiPV type spin default 1 min 1 max 256\n"
       "option name Move Overhead type spin default 10 min 0 max 5000\n"
       "option name UCI_ShowWDL type check default false\n"
+      "option name UCI_LimitStrength type check default false\n"
+      "option name UCI_Elo type spin default 1320 min 1320 max "
+    + std::to_string(TStrengthSettings::MaxElo())
+    + "\n"
+      "option name Skill Level type spin default 20 min 0 max 20\n"
       "uciok\n";
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "frontend/uci.h"
 #include "frontend/uci_test_support.h"
 #include "platform/platform.h"
+#include "search/strength.h"
 
 namespace {
 
@@ -165,6 +166,10 @@ TEST(UciLoopTest, UciReplyListsEveryOptionInOrder) {
         "option name MultiPV type spin default 1 min 1 max 256",
         "option name Move Overhead type spin default 10 min 0 max 5000",
         "option name UCI_ShowWDL type check default false",
+        "option name UCI_LimitStrength type check default false",
+        "option name UCI_Elo type spin default 1320 min 1320 max "
+            + std::to_string(TStrengthSettings::MaxElo()),
+        "option name Skill Level type spin default 20 min 0 max 20",
         "uciok",
     };
     for (const char* Line : {"uci\n", "UCI\r\n", " uCi\n"}) {
