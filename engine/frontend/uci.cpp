@@ -18,6 +18,7 @@
 #include "frontend/perft.h"
 #include "frontend/selftest.h"
 #include "platform/platform.h"
+#include "tablebase/syzygy.h"
 
 namespace {
 
@@ -297,6 +298,7 @@ void TUCI::DoUci(const TTokens&) {
         "option name Threads type spin default 1 min 1 max " + std::to_string(ProcessorCount()));
     SendCommand("option name MultiPV type spin default 1 min 1 max 256");
     SendCommand("option name Move Overhead type spin default 10 min 0 max 5000");
+    for (const std::string& Line : TablebaseOptionLines()) SendCommand(Line);
     SendCommand("uciok");
 }
 
@@ -476,6 +478,7 @@ void TUCI::DoSetOption(const TTokens& ATokens) {
     while (ValueIndex < ATokens.size() && !SameTextAscii(ATokens[ValueIndex], "value"))
         ++ValueIndex;
     const std::string Value = ValueIndex + 1 < ATokens.size() ? ATokens[ValueIndex + 1] : "";
+    if (SetTablebaseOptionLine(ATokens, ValueIndex)) return;
     if (Value.empty()) return;
     const size_t Count = ATokens.size();
     const auto Is = [&ATokens](size_t AIndex, const char* AName) {
@@ -536,6 +539,22 @@ void TUCI::DoSetOption(const TTokens& ATokens) {
     } else if (Count >= 6 && Is(2, "Opening") && Is(3, "Book") && Is(4, "value")) {
         SelectOpeningBook(ATokens);
     }
+}
+
+bool TUCI::SetTablebaseOptionLine(const TTokens& ATokens, size_t AValueIndex) {
+    // The name and the value run to the end of their part of the line: a path may hold spaces,
+    // and an empty value turns the tables off.
+    const auto Join = [&ATokens](size_t AFirst, size_t AEnd) {
+        std::string Text;
+        for (size_t i = AFirst; i < std::min(AEnd, ATokens.size()); ++i)
+            Text += (i > AFirst ? " " : "") + ATokens[i];
+        return Text;
+    };
+    bool Handled = false;
+    const std::vector<std::string> Lines = SetTablebaseOption(Join(2, AValueIndex),
+        Join(AValueIndex + 1, ATokens.size()), [this] { fThreadPool->StopAndWait(); }, Handled);
+    for (const std::string& Line : Lines) SendCommand(Line);
+    return Handled;
 }
 
 void TUCI::SelectOpeningBook(const TTokens& ATokens) {

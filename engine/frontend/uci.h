@@ -146,6 +146,8 @@ private:
     void ReportIllegalMove(const std::string& AToken, uint16_t AMove);
     // "setoption name Opening Book value <name>": one of the books the uci reply offered.
     void SelectOpeningBook(const TTokens& ATokens);
+    // A tablebase option of "setoption" (the value at AValueIndex); false for any other option.
+    bool SetTablebaseOptionLine(const TTokens& ATokens, size_t AValueIndex);
     // The opening book's four option lines of the "uci" reply; none when no book file was found.
     [[nodiscard]] std::vector<std::string> BookOptionLines() const;
 

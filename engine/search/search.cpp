@@ -35,6 +35,8 @@ constexpr int MaxIterations = 255;
 // Nodes between two looks at the stop signal and the clock.
 constexpr uint64_t CheckInterval = 4096;
 constexpr int64_t StatisticsInterval = 1000;
+// A tablebase result is stored as if searched this much deeper than the node.
+constexpr int TablebaseDepthBonus = 6;
 
 [[nodiscard]] bool IsQuiet(uint16_t AMove) noexcept {
     const TMoveRecord& Record = MoveTable[AMove];
@@ -159,6 +161,19 @@ int32_t TChessSearch::AlphaBeta(
             }
         }
         HashCut = TTScore >= ABeta && TTFlags != hfUpper && Record.HashMove != 0 && ASkipMove == 0;
+    }
+
+    // Tablebases: a WDL result bounds the node's score.
+    int32_t TBScore;
+    TTablebaseBound TBBound;
+    if (ASkipMove == 0 && fTablebase.ProbeNode(*fBoard, ADepth, APly, TBScore, TBBound)
+        && TablebaseCuts(TBScore, TBBound, AAlpha, ABeta)) {
+        const uint8_t Flags = TBBound == tbbExact ? hfExact
+            : TBBound == tbbLower                 ? hfLower
+                                                  : hfUpper;
+        fHashTable->Store(Key, APly, TBScore, 0,
+            std::min(ADepth + TablebaseDepthBonus, MaxIterations), Flags, uint32_t(fIndex));
+        return TBScore;
     }
 
     const int AlphaOrig = AAlpha;
@@ -455,7 +470,9 @@ void TChessSearch::FailHigh(int AIndex, int32_t& ABeta, int32_t AScore, int ADep
     ABeta = MateScore;
     if (fMainThread && (ADepth > 3 || IsMateScore(AScore))) {
         std::string Line = "info depth " + std::to_string(ADepth) + " seldepth "
-            + std::to_string(fDeepestSelective) + " score " + FormatScore(AScore) + " lowerbound";
+            + std::to_string(fDeepestSelective) + " score "
+            + FormatScore(fTablebase.ShownScore(fMoves[size_t(AIndex)].Move(), AScore))
+            + " lowerbound";
         if (fpvCount >= 2) Line += " multipv " + std::to_string(AIndex + 1);
         Line += " nodes " + std::to_string(TotalNodes()) + " pv " + fMoves[size_t(AIndex)].FailHighPV();
         Send(Line);
@@ -552,7 +569,10 @@ void TChessSearch::RootSearch(TSearchJob& AJob) {
     fChess960 = AJob.fChess960;
 
     fHistory->Decay();
+    fTablebase.Start(AJob.fTablebase, fMainThread);
     CreateRootMoves();
+    std::erase_if(
+        fMoves, [this](const TChessPV& ARoot) { return !fTablebase.KeepsRootResult(ARoot.Move()); });
     fLastBroadcastScore = 0;
     fLastBroadcastPV.clear();
 
@@ -703,7 +723,8 @@ void TChessSearch::ShowRefutation(uint16_t AMove) {
 void TChessSearch::SendBestLine(int AIndex, int ADepth) {
     const TChessPV& Record = fMoves[size_t(AIndex)];
     std::string Line = "info depth " + std::to_string(ADepth) + " seldepth "
-        + std::to_string(fDeepestSelective) + " score " + FormatScore(Record.Score());
+        + std::to_string(fDeepestSelective) + " score "
+        + FormatScore(fTablebase.ShownScore(Record.Move(), Record.Score()));
     if (fpvCount >= 2) Line += " multipv 1";
     Line += " nodes " + std::to_string(TotalNodes());
     // The pv goes last: GUIs read it to the end of the line.
@@ -716,8 +737,8 @@ void TChessSearch::SendMultiPV(int ADepth) {
     for (size_t k = 0; k < Count; ++k) {
         const TChessPV& Record = fMoves[k];
         std::string Line = "info depth " + std::to_string(ADepth) + " seldepth "
-            + std::to_string(fDeepestSelective) + " score " + FormatScore(Record.Score())
-            + " multipv " + std::to_string(k + 1);
+            + std::to_string(fDeepestSelective) + " score "
+            + FormatScore(fTablebase.ShownScore(Record.Move(), Record.Score())) + " multipv " + std::to_string(k + 1);
         if (!Record.PV().empty()) Line += " pv " + Record.PV();
         Send(Line);
     }
@@ -730,7 +751,8 @@ void TChessSearch::PrintBestLine() {
 void TChessSearch::SendPV() {
     const TChessPV& Record = fMoves[0];
     std::string Line = "info depth " + std::to_string(Record.Depth()) + " seldepth "
-        + std::to_string(fDeepestSelective) + " score " + FormatScore(Record.Score());
+        + std::to_string(fDeepestSelective) + " score "
+        + FormatScore(fTablebase.ShownScore(Record.Move(), Record.Score()));
     if (fpvCount >= 2) Line += " multipv 1";
     Line += " nodes " + std::to_string(TotalNodes());
     // The last line before "bestmove" always shows the move played, even when the search was

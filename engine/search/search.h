@@ -19,6 +19,7 @@
 #include "search/pv.h"
 #include "search/searchtypes.h"
 #include "search/timecontrol.h"
+#include "tablebase/syzygy.h"
 #include "threads/events.h"
 #include "threads/lockfreequeue.h"
 #include "threads/searchjob.h"
@@ -83,6 +84,8 @@ public:
     [[nodiscard]] uint64_t QNodes() const noexcept {
         return fQNodes.load(std::memory_order_relaxed);
     }
+    // Successful tablebase probes of this thread's running (or last) search.
+    [[nodiscard]] uint64_t TBHits() const noexcept { return fTablebase.Hits(); }
     [[nodiscard]] TSearchState SearchState() const noexcept {
         return TSearchState(fState.load(std::memory_order_relaxed));
     }
@@ -187,6 +190,7 @@ private:
     // their own, away from the neighbouring thread's fields.
     alignas(64) std::atomic<uint64_t> fNodes {0};
     std::atomic<uint64_t> fQNodes {0};
+    TTablebaseProbe fTablebase;
     alignas(64) uint8_t fDeepestSelective = 0;
     std::vector<std::unique_ptr<TChessPlyData>> fPlyData;
     std::vector<TChessPV> fMoves;

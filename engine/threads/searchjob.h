@@ -8,6 +8,7 @@
 #include "chess/types.h"
 #include "search/searchtypes.h"
 #include "search/timecontrol.h"
+#include "tablebase/syzygy.h"
 
 class TSearchJob {
 public:
@@ -27,6 +28,7 @@ public:
         fChess960 = ASearchJob.fChess960;
         fShowRefutations = ASearchJob.fShowRefutations;
         fShowCurrentLine = ASearchJob.fShowCurrentLine;
+        fTablebase = ASearchJob.fTablebase;
     }
 
     TChessBoard fBoard;
@@ -41,4 +43,6 @@ public:
     TSearchMoveList fSearchMoveList;
     uint16_t fPreviousMove = 0;
     uint16_t fPreviousMove2 = 0;
+    // The probe limits and the root ranking of the tablebases.
+    TTablebaseJob fTablebase;
 };

@@ -62,6 +62,12 @@ uint64_t TThreadPool::GetNodes() const {
     return Nodes;
 }
 
+uint64_t TThreadPool::GetTBHits() const {
+    uint64_t Hits = 0;
+    for (const auto& Thread : fThreadList) Hits += Thread->TBHits();
+    return Hits;
+}
+
 void TThreadPool::ClearHistory() {
     StopAndWait();
     for (auto& Thread : fThreadList) {
@@ -114,6 +120,8 @@ void TThreadPool::StartThinking(bool IsPondering) {
     NotifyWaiters();
     fHashTable->NewSearch();
     const bool Chess960 = Chess960Notation();
+    // The root ranking reads the DTZ tables, which only this thread may set up.
+    const TTablebaseJob Tablebase = Tablebases().PrepareSearch(*fBoard, fSearchMoveList);
     for (int i = int(fThreadList.size()) - 1; i >= 0; --i) {
         auto* Job = new TSearchJob([this](const void*) { return GetNodes(); });
         Job->fBoard.Copy(*fBoard);
@@ -127,6 +135,7 @@ void TThreadPool::StartThinking(bool IsPondering) {
         Job->fSearchMoveList = fSearchMoveList;
         Job->fPreviousMove = fPreviousMove;
         Job->fPreviousMove2 = fPreviousMove2;
+        Job->fTablebase = Tablebase;
         {
             std::lock_guard<std::mutex> Lock(fIdleMutex);
             ++fActiveJobs;

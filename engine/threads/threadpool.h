@@ -47,6 +47,8 @@ public:
     void WaitForSearch();
     // Nodes of the running (or last) search, summed over all threads.
     [[nodiscard]] uint64_t GetNodes() const;
+    // Tablebase hits of the running (or last) search, summed over all threads.
+    [[nodiscard]] uint64_t GetTBHits() const;
 
     // ---- What the search threads ask of the pool ----
     [[nodiscard]] uint32_t Generation() const noexcept override {
