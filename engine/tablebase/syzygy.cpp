@@ -1,7 +1,11 @@
 #include "tablebase/syzygy.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -29,6 +33,27 @@ constexpr int32_t FathomWinScore = TB_VALUE_MATE - TB_MAX_MATE_PLY - 1;
 
 constexpr const char* WdlSuffix = ".rtbw";
 constexpr int32_t MaxPieces = 7;
+
+#ifdef KESTRUNE_FATHOM
+// Fathom's tb_init with the standard error stream closed: unloading tables whose DTZ part was
+// never opened makes it print "munmap: ..." lines that mean nothing to a GUI. Only while no
+// search runs, so nothing else writes there meanwhile.
+bool FathomInit(const std::string& APath) {
+    std::fflush(stderr);
+    const int Saved = ::dup(STDERR_FILENO);
+    const int Null = ::open("/dev/null", O_WRONLY);
+    if (Null >= 0) {
+        ::dup2(Null, STDERR_FILENO);
+        ::close(Null);
+    }
+    const bool Result = tb_init(APath.c_str());
+    if (Saved >= 0) {
+        ::dup2(Saved, STDERR_FILENO);
+        ::close(Saved);
+    }
+    return Result;
+}
+#endif
 
 [[nodiscard]] TTablebaseWDL ProbeFathomWDL(const TFathomPosition& APosition) noexcept {
 #ifdef KESTRUNE_FATHOM
@@ -212,7 +237,9 @@ std::vector<std::string> TSyzygyTablebases::CleanPath(std::string_view APath) {
     for (;;) {
         const size_t Colon = APath.find(':');
         const std::string_view Part = TrimBlanks(APath.substr(0, Colon));
-        if (!Part.empty() && Part != "<empty>") Folders.emplace_back(Part);
+        if (!Part.empty() && Part != "<empty>"
+            && std::find(Folders.begin(), Folders.end(), Part) == Folders.end())
+            Folders.emplace_back(Part);
         if (Colon == std::string_view::npos) break;
         APath.remove_prefix(Colon + 1);
     }
@@ -226,7 +253,7 @@ void TSyzygyTablebases::Unload() {
 #ifdef KESTRUNE_FATHOM
     // Never tb_free(): Debian's Fathom frees its table lists there and uses them again on the
     // next load. An empty path unmaps the tables and keeps the lists.
-    tb_init("");
+    FathomInit("");
 #endif
 }
 
@@ -234,9 +261,9 @@ bool TSyzygyTablebases::LoadTables(
     const std::string& APath, const std::vector<std::string>& ATables, std::string& AError) {
     fLargest = 0;
 #ifdef KESTRUNE_FATHOM
-    if (!tb_init(APath.c_str()) || TB_LARGEST == 0) {
+    if (!FathomInit(APath) || TB_LARGEST == 0) {
         AError = "Fathom found no tables in \"" + APath + "\"";
-        tb_init("");
+        FathomInit("");
         return false;
     }
     // One probe per WDL table sets it up now, on this thread, not in a race of search threads.
@@ -244,7 +271,9 @@ bool TSyzygyTablebases::LoadTables(
     for (const std::string& Table : ATables) {
         if (!SetupMaterial(Table, Board) || ProbeFathomWDL(FathomPosition(Board)) == wdlFailed) {
             AError = "the table " + Table + " cannot be read";
-            tb_init("");
+            FathomInit("");
+            // Fathom writes its own complaint through stdio; it goes out before our reply.
+            std::fflush(stdout);
             return false;
         }
     }
@@ -338,6 +367,8 @@ bool TSyzygyTablebases::RankRootMoves(const TChessBoard& ABoard, bool AUseDTZ, b
     bool AHasRepeated, std::vector<TTablebaseRootMove>& AMoves) const {
     AMoves.clear();
     if (fLargest == 0 || PieceCount(ABoard) > fLargest || ABoard.Castling() != 0) return false;
+    // Fathom asserts on a board without both kings (a test's empty board).
+    if (PopCount(ABoard.Bitboard(pcWhiteKing) | ABoard.Bitboard(pcBlackKing)) != 2) return false;
 #ifdef KESTRUNE_FATHOM
     // About 100 KB: not for the stack.
     const auto Ranking = std::make_unique<TbRootMoves>();
@@ -361,11 +392,13 @@ bool TSyzygyTablebases::RankRootMoves(const TChessBoard& ABoard, bool AUseDTZ, b
             AMoves.clear();
             return false;
         }
-        int32_t Score = Ranked1.tbScore;
-        if (Score >= FathomWinScore)
-            Score = TablebaseWinScore - 1;
-        else if (Score <= -FathomWinScore)
-            Score = 1 - TablebaseWinScore;
+        // Fathom shows a cursed win as up to half a queen; ours is the draw it is, just above 0.
+        const int32_t Fathom = Ranked1.tbScore;
+        const int32_t Score = Fathom >= FathomWinScore ? TablebaseWinScore - 1
+            : Fathom <= -FathomWinScore                ? 1 - TablebaseWinScore
+            : Fathom > 0                               ? TablebaseCursedScore
+            : Fathom < 0                               ? -TablebaseCursedScore
+                                                       : 0;
         AMoves.push_back({Move, Ranked1.tbRank, Score});
     }
     return true;
