@@ -130,7 +130,7 @@ bool FathomInit(const std::string& APath) {
 
 // A quiet position of the table's material: nobody in check, no capture for either side, White
 // to move. Probing it reaches the table itself (a capture could answer first).
-[[nodiscard]] bool SetupMaterial(std::string_view AName, TChessBoard& ABoard) {
+[[nodiscard, maybe_unused]] bool SetupMaterial(std::string_view AName, TChessBoard& ABoard) {
     const int Pieces = TablePieces(AName);
     if (Pieces == 0) return false;
     uint32_t Seed = 12345;
@@ -171,29 +171,22 @@ bool FathomInit(const std::string& APath) {
     return false;
 }
 
-// Our move for a move of Fathom's ranking; 0 when the board has no such legal move.
-[[nodiscard]] uint16_t OurMove(const TChessBoard& ABoard, unsigned AFrom, unsigned ATo,
-    unsigned APromotes) noexcept {
 #ifdef KESTRUNE_FATHOM
+// Our move for a move of Fathom's ranking; 0 when the board has no such legal move.
+[[nodiscard]] uint16_t OurMove(const TChessBoard& ABoard, TbMove AMove) noexcept {
     int Promoted = 0;
     const int Side = ABoard.SideToMove();
-    switch (APromotes) {
+    switch (TB_MOVE_PROMOTES(AMove)) {
     case TB_PROMOTES_QUEEN: Promoted = MakePiece(Side, pkQueen); break;
     case TB_PROMOTES_ROOK: Promoted = MakePiece(Side, pkRook); break;
     case TB_PROMOTES_BISHOP: Promoted = MakePiece(Side, pkBishop); break;
     case TB_PROMOTES_KNIGHT: Promoted = MakePiece(Side, pkKnight); break;
     default: break;
     }
-    const uint16_t Move = ABoard.GetMove(int(AFrom), int(ATo), Promoted);
+    const uint16_t Move = ABoard.GetMove(int(TB_MOVE_FROM(AMove)), int(TB_MOVE_TO(AMove)), Promoted);
     return Move != 0 && ABoard.IsMoveLegal(Move) ? Move : 0;
-#else
-    (void)ABoard;
-    (void)AFrom;
-    (void)ATo;
-    (void)APromotes;
-    return 0;
-#endif
 }
+#endif
 
 } // namespace
 
@@ -386,8 +379,7 @@ bool TSyzygyTablebases::RankRootMoves(const TChessBoard& ABoard, bool AUseDTZ, b
     if (Ranked == 0 || Ranking->size == 0 || Ranking->size > TB_MAX_MOVES) return false;
     for (unsigned i = 0; i < Ranking->size; ++i) {
         const TbRootMove& Ranked1 = Ranking->moves[i];
-        const uint16_t Move = OurMove(ABoard, TB_MOVE_FROM(Ranked1.move), TB_MOVE_TO(Ranked1.move),
-            TB_MOVE_PROMOTES(Ranked1.move));
+        const uint16_t Move = OurMove(ABoard, Ranked1.move);
         if (Move == 0) {
             AMoves.clear();
             return false;
