@@ -326,6 +326,16 @@ TEST_F(SyzygyTest, OptionsAreAnnouncedAndSet) {
         Session.Send(Case.Command);
         EXPECT_EQ(Session.Since(Before), TLines {Case.Reply}) << Case.Command;
     }
+
+    // The value is the rest of the line: a folder name with spaces arrives whole.
+    const std::filesystem::path Spaced = TempFolder("with  two spaces");
+    std::filesystem::copy(TestTables, Spaced);
+    const size_t Before = Session.Mark();
+    Session.Send("setoption name SyzygyPath value " + Spaced.string());
+    EXPECT_EQ(Session.Since(Before),
+        TLines {"info string Syzygy tablebases loaded: 5 tables, up to 4 pieces"});
+    EXPECT_EQ(Tablebases().Path(), Spaced.string());
+    std::filesystem::remove_all(Spaced);
 }
 
 TEST_F(SyzygyTest, SearchKeepsTheWinAndShowsIt) {
