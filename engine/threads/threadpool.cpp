@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "search/history.h"
 #include "search/searchjob.h"
+#include "tablebase/syzygy.h"
 
 TThreadPool::TThreadPool(TOnSendCommand AOnSendCommand)
     : fBoard(std::make_unique<TChessBoard>(true))
@@ -14,6 +15,7 @@ TThreadPool::TThreadPool(TOnSendCommand AOnSendCommand)
     , fOnSendCommand(std::move(AOnSendCommand))
     , fOpeningBook(std::make_unique<TPolyglotOpeningBook>()) {
     fCoordinator.SetNodeCounter([this] { return GetNodes(); });
+    fCoordinator.SetTBHitCounter([this] { return GetTBHits(); });
     SetCount(1);
 }
 
@@ -52,6 +54,12 @@ uint64_t TThreadPool::GetNodes() const {
     uint64_t Nodes = 0;
     for (const auto& Thread : fThreadList) Nodes += Thread->Search().AllNodes();
     return Nodes;
+}
+
+uint64_t TThreadPool::GetTBHits() const {
+    uint64_t Hits = 0;
+    for (const auto& Thread : fThreadList) Hits += Thread->Search().TBHits();
+    return Hits;
 }
 
 void TThreadPool::ClearHistory() {
@@ -107,6 +115,9 @@ void TThreadPool::StartThinking(bool IsPondering) {
     fHashTable->NewSearch();
     TSearchOptions Options = fOptions;
     Options.Chess960 = Chess960Notation();
+    // The root ranking reads the DTZ tables, which only this thread may set up: once, for every
+    // job.
+    const TTablebaseJob Tablebase = Tablebases().PrepareSearch(*fBoard, fLimits.SearchMoves);
     for (int i = int(fThreadList.size()) - 1; i >= 0; --i) {
         auto* Job = new TSearchJob;
         Job->Board.Copy(*fBoard);
@@ -116,6 +127,7 @@ void TThreadPool::StartThinking(bool IsPondering) {
         Job->Ponder = IsPondering;
         Job->PreviousMove = fPreviousMove;
         Job->PreviousMove2 = fPreviousMove2;
+        Job->Tablebase = Tablebase;
         fThreadList[size_t(i)]->Post(Job);
     }
 }

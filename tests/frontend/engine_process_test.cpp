@@ -14,6 +14,7 @@
 
 #include "frontend/uci_test_support.h"
 #include "platform/platform.h"
+#include "tablebase/syzygy.h"
 
 extern char** environ;
 
@@ -108,6 +109,13 @@ TProcessResult RunEngineProcess(const std::vector<std::string>& AArguments,
     return Result;
 }
 
+// The tablebase options, announced only in a build with Fathom.
+std::string TablebaseOptionText() {
+    std::string Text;
+    for (const std::string& Line : TablebaseOptionLines()) Text += Line + "\n";
+    return Text;
+}
+
 const std::string UciReply = "Kestrune, a chess engine written in Vantara\n"
                              "id name Kestrune 2.01\n"
                              "id author Tavemor\n"
@@ -124,7 +132,7 @@ const std::string UciReply = "Kestrune, a chess engine written in Vantara\n"
     + "\n"
       "option name MultiPV type spin default 1 min 1 max 256\n"
       "option name Move Overhead type spin default 10 min 0 max 5000\n"
-      "uciok\n";
+    + TablebaseOptionText() + "uciok\n";
 
 } // namespace
 

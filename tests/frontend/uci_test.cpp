@@ -6,6 +6,7 @@
 #include "frontend/uci.h"
 #include "frontend/uci_test_support.h"
 #include "platform/platform.h"
+#include "tablebase/syzygy.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ TEST(UciLoopTest, AFailingCommandIsReportedAndTheLoopGoesOn) {
 }
 
 TEST(UciLoopTest, UciReplyListsEveryOptionInOrder) {
-    const TLines Expected = {
+    TLines Expected = {
         "id name Kestrune 2.01",
         "id author Tavemor",
         "option name Hash type spin default 256 min 2 max "
@@ -162,8 +163,10 @@ TEST(UciLoopTest, UciReplyListsEveryOptionInOrder) {
         "option name Threads type spin default 1 min 1 max " + std::to_string(ProcessorCount()),
         "option name MultiPV type spin default 1 min 1 max 256",
         "option name Move Overhead type spin default 10 min 0 max 5000",
-        "uciok",
     };
+    // The tablebase options, announced only in a build with Fathom.
+    for (const std::string& Option : TablebaseOptionLines()) Expected.push_back(Option);
+    Expected.push_back("uciok");
     for (const char* Line : {"uci\n", "UCI\r\n", " uCi\n"}) {
         SCOPED_TRACE(Line);
         EXPECT_EQ(RunLoop({Line}).Output, Expected);
