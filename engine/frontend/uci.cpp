@@ -605,7 +605,7 @@ void TUCI::DoSetOption(const TTokens& ATokens) {
     while (ValueIndex < ATokens.size() && !SameTextAscii(ATokens[ValueIndex], "value"))
         ++ValueIndex;
     std::string Name;
-    for (size_t i = 2; i < std::min(ValueIndex, ATokens.size()); ++i) Name += (i > 2 ? " " : "") + ATokens[i];
+    for (size_t i = 2; i < ValueIndex; ++i) Name += (i > 2 ? " " : "") + ATokens[i];
     const TOption* Option = FindOption(Name);
     if (Option == nullptr) return;
     const bool NoValue = ValueIndex + 1 >= ATokens.size() || ATokens[ValueIndex + 1].empty();
