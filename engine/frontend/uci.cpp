@@ -20,6 +20,7 @@
 #include "frontend/perft.h"
 #include "frontend/selftest.h"
 #include "platform/platform.h"
+#include "tablebase/syzygy.h"
 
 namespace {
 
@@ -303,6 +304,24 @@ const TUCI::TOption TUCI::Options[] = {
             Level = TStrengthSettings::ClampSkillLevel(ParseInt64(AValue, Level));
             return "Skill Level set to " + std::to_string(Level);
         } },
+    // The tablebases' options, announced only in a build with Fathom; the module confirms them.
+    { .Name = "SyzygyPath",
+        .Announcement = [](TUCI&) { return TablebaseOptionAnnouncement("SyzygyPath"); },
+        // Loading stops the search and waits first; an empty value turns the tables off.
+        .Apply = [](TUCI& AEngine, const std::string& AValue) { return AEngine.SetTablebaseOption("SyzygyPath", AValue); },
+        .WholeValue = true, .TablebaseOption = true, .EmptyValue = true },
+    { .Name = "SyzygyProbeDepth",
+        .Announcement = [](TUCI&) { return TablebaseOptionAnnouncement("SyzygyProbeDepth"); },
+        .Apply = [](TUCI& AEngine, const std::string& AValue) { return AEngine.SetTablebaseOption("SyzygyProbeDepth", AValue); },
+        .TablebaseOption = true },
+    { .Name = "Syzygy50MoveRule",
+        .Announcement = [](TUCI&) { return TablebaseOptionAnnouncement("Syzygy50MoveRule"); },
+        .Apply = [](TUCI& AEngine, const std::string& AValue) { return AEngine.SetTablebaseOption("Syzygy50MoveRule", AValue); },
+        .TablebaseOption = true },
+    { .Name = "SyzygyProbeLimit",
+        .Announcement = [](TUCI&) { return TablebaseOptionAnnouncement("SyzygyProbeLimit"); },
+        .Apply = [](TUCI& AEngine, const std::string& AValue) { return AEngine.SetTablebaseOption("SyzygyProbeLimit", AValue); },
+        .TablebaseOption = true },
 };
 // clang-format on
 
@@ -472,6 +491,7 @@ void TUCI::DoUci(const TTokens&) {
     const bool HasBooks = !fThreadPool->OpeningBook().OpeningBooks().empty();
     for (const TOption& Option : Options) {
         if (Option.BookOption && !HasBooks) continue;
+        if (Option.TablebaseOption && !TSyzygyTablebases::Available()) continue;
         // An option of the search's on/off flags is a check box that starts off.
         const std::string Announcement
             = Option.Announcement != nullptr ? Option.Announcement(*this) : Check(false);
@@ -632,7 +652,8 @@ void TUCI::DoGo(const TTokens& ATokens) {
 
 void TUCI::DoSetOption(const TTokens& ATokens) {
     // "setoption name <name> value <value>": the name is every word between the two keywords,
-    // the value the word after "value" (the rest of the line for a book's file name).
+    // the value the word after "value" (the rest of the line for a book's file name or a
+    // tablebase path).
     size_t ValueIndex = 0;
     while (ValueIndex < ATokens.size() && !SameTextAscii(ATokens[ValueIndex], "value"))
         ++ValueIndex;
@@ -640,9 +661,10 @@ void TUCI::DoSetOption(const TTokens& ATokens) {
     for (size_t i = 2; i < ValueIndex; ++i) Name += (i > 2 ? " " : "") + ATokens[i];
     const TOption* Option = FindOption(Name);
     if (Option == nullptr) return;
-    // A button takes no value; any other option needs one.
+    // A button takes no value; an option that takes an empty value may go without one; any
+    // other option needs one.
     const bool HasValue = ValueIndex + 1 < ATokens.size() && !ATokens[ValueIndex + 1].empty();
-    if (!HasValue && !Option->Button) return;
+    if (!HasValue && !Option->Button && !Option->EmptyValue) return;
     std::string Value = HasValue ? ATokens[ValueIndex + 1] : std::string();
     if (Option->WholeValue)
         for (size_t i = ValueIndex + 2; i < ATokens.size(); ++i) Value += " " + ATokens[i];
@@ -654,6 +676,14 @@ void TUCI::DoSetOption(const TTokens& ATokens) {
     }
     const std::string Confirmation = Option->Apply(*this, Value);
     if (!Confirmation.empty()) SendCommand("info string " + Confirmation);
+}
+
+std::string TUCI::SetTablebaseOption(const char* AName, const std::string& AValue) {
+    bool Handled = false;
+    const std::vector<std::string> Lines
+        = ::SetTablebaseOption(AName, AValue, [this] { fThreadPool->StopAndWait(); }, Handled);
+    for (const std::string& Line : Lines) SendCommand(Line);
+    return {};
 }
 
 const TUCI::TOption* TUCI::FindOption(std::string_view AName) {

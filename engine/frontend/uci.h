@@ -169,9 +169,16 @@ private:
         bool BookOption = false;
         // A button: "setoption" applies it with or without a value.
         bool Button = false;
+        // Announced only in a build with Syzygy tablebases.
+        bool TablebaseOption = false;
+        // "setoption" without a value (or "value" with nothing after it) applies an empty one.
+        bool EmptyValue = false;
     };
     static const TOption Options[];
     [[nodiscard]] static const TOption* FindOption(std::string_view AName);
+    // Sets a tablebase option through the tablebase module, which writes its own "info string"
+    // lines (a path may give several); returns no further confirmation.
+    std::string SetTablebaseOption(const char* AName, const std::string& AValue);
 
     void Dispatch(const std::string& ALine);
     // The seven lines written when the position command meets a move it cannot play.

@@ -1,7 +1,7 @@
 // What the workers of one search share with the pool that starts and stops them: the search
 // generation (a worker whose job carries an older one stops at its next check), the generation
 // of the last ponderhit, the wait at the end of a pondering or unlimited search, the event that
-// the master's "bestmove" is out, and the node count of the whole search.
+// the master's "bestmove" is out, and the node and tablebase hit counts of the whole search.
 #pragma once
 
 #include <atomic>
@@ -49,6 +49,9 @@ public:
     // and limits by.
     [[nodiscard]] uint64_t SearchNodes() const { return fNodeCounter ? fNodeCounter() : 0; }
     void SetNodeCounter(std::function<uint64_t()> ACounter) { fNodeCounter = std::move(ACounter); }
+    // Successful tablebase probes of the running (or last) search over every worker.
+    [[nodiscard]] uint64_t SearchTBHits() const { return fTBHitCounter ? fTBHitCounter() : 0; }
+    void SetTBHitCounter(std::function<uint64_t()> ACounter) { fTBHitCounter = std::move(ACounter); }
 
 private:
     std::atomic<uint32_t> fGeneration {0};
@@ -58,4 +61,5 @@ private:
     std::condition_variable fWaitCondition;
     TEvent fSearchComplete {true, true};
     std::function<uint64_t()> fNodeCounter;
+    std::function<uint64_t()> fTBHitCounter;
 };

@@ -23,7 +23,9 @@ std::string FormatInfo(const TSearchInfo& AInfo) {
     }
     if (AInfo.MultiPV > 0) Line += " multipv " + std::to_string(AInfo.MultiPV);
     Line += " nodes " + std::to_string(AInfo.Nodes) + " nps " + std::to_string(AInfo.NodesPerSecond)
-        + " hashfull " + std::to_string(AInfo.HashFull) + " time " + std::to_string(AInfo.Time);
+        + " hashfull " + std::to_string(AInfo.HashFull);
+    if (AInfo.TBHits >= 0) Line += " tbhits " + std::to_string(AInfo.TBHits);
+    Line += " time " + std::to_string(AInfo.Time);
     if (!AInfo.PV.empty()) Line += " pv " + AInfo.PV;
     return Line;
 }

@@ -28,13 +28,16 @@ struct TSearchInfo {
     uint64_t Nodes = 0;
     uint64_t NodesPerSecond = 0;
     int HashFull = 0;
+    // Successful tablebase probes over every thread; not written when negative (no tables are
+    // set, so a line without them stays as it always was).
+    int64_t TBHits = -1;
     int64_t Time = 0;
     // The moves of the line; not written when empty.
     std::string PV;
 };
 
-// "info depth D [seldepth S] score X [lowerbound] [wdl W D L] [multipv K] nodes N nps R hashfull H
-// time T [pv ...]". The pv goes last: GUIs read it to the end of the line.
+// "info depth D [seldepth S] score X [lowerbound] [wdl W D L] [multipv K] nodes N nps R
+// hashfull H [tbhits B] time T [pv ...]". The pv goes last: GUIs read it to the end of the line.
 [[nodiscard]] std::string FormatInfo(const TSearchInfo& AInfo);
 // "mate N", "mate -N" or "cp N".
 [[nodiscard]] std::string FormatScore(int32_t AScore);

@@ -47,6 +47,8 @@ constexpr int64_t BoundLineDelay = 1000;
 // A multi-PV block is written when an iteration completes, and within a long iteration at most
 // this often (milliseconds).
 constexpr int64_t MultiPVInterval = 1000;
+// A tablebase result is stored as if searched this much deeper than the node.
+constexpr int TablebaseDepthBonus = 6;
 
 [[nodiscard]] bool IsQuiet(uint16_t AMove) noexcept {
     const TMoveRecord& Record = MoveTable[AMove];
@@ -182,6 +184,19 @@ int32_t TChessSearch::AlphaBeta(
             }
         }
         HashCut = TTScore >= ABeta && TTFlags != hfUpper && Record.HashMove != 0 && ASkipMove == 0;
+    }
+
+    // Tablebases: a WDL result bounds the node's score.
+    int32_t TBScore;
+    TTablebaseBound TBBound;
+    if (ASkipMove == 0 && fTablebase.ProbeNode(*fBoard, ADepth, APly, TBScore, TBBound)
+        && TablebaseCuts(TBScore, TBBound, AAlpha, ABeta)) {
+        const uint8_t Flags = TBBound == tbbExact ? hfExact
+            : TBBound == tbbLower                 ? hfLower
+                                                  : hfUpper;
+        fHashTable->Store(Key, APly, TBScore, 0,
+            std::min(ADepth + TablebaseDepthBonus, MaxIterations), Flags, uint32_t(fIndex));
+        return TBScore;
     }
 
     const int AlphaOrig = AAlpha;
@@ -480,7 +495,7 @@ void TChessSearch::FailHigh(int AIndex, int32_t& ABeta, int32_t AScore, int ADep
     const bool MultiPV = fOptions.PVCount >= 2;
     if (!fMainThread || (MultiPV && AIndex >= fOptions.PVCount)) return;
     if ((ADepth <= 3 && !IsMateScore(AScore)) || fTimeControl.Elapsed() < BoundLineDelay) return;
-    TSearchInfo Info = LineInfo(ADepth, AScore, MultiPV ? AIndex + 1 : 0);
+    TSearchInfo Info = LineInfo(ADepth, fMoves[size_t(AIndex)].Move(), AScore, MultiPV ? AIndex + 1 : 0);
     Info.LowerBound = true;
     Info.PV = fMoves[size_t(AIndex)].FailHighPV();
     Send(FormatInfo(Info));
@@ -612,7 +627,7 @@ void TChessSearch::AnswerAfterFailure(TSearchJob& AJob) {
     if (!fMoves.empty()) {
         // The last result as far as it is known; no seldepth of a search that failed.
         const TChessPV& First = fMoves[0];
-        TSearchInfo Info = LineInfo(std::max(1, First.Depth()), First.Score(), 0);
+        TSearchInfo Info = LineInfo(std::max(1, First.Depth()), First.Move(), First.Score(), 0);
         Info.SelDepth = -1;
         Info.PV = Text(First.Move());
         EndSearch(true, FormatInfo(Info), First.BestMoveStr());
@@ -657,7 +672,10 @@ void TChessSearch::RootSearch(const TSearchJob& AJob) {
     }
 
     fHistory->Decay();
+    fTablebase.Start(AJob.Tablebase, fMainThread);
     CreateRootMoves();
+    std::erase_if(
+        fMoves, [this](const TChessPV& ARoot) { return !fTablebase.KeepsRootResult(ARoot.Move()); });
     fLastBroadcastScore = 0;
     fLastBroadcastPV.clear();
     fLastMultiPVTime = 0;
@@ -812,24 +830,31 @@ void TChessSearch::ShowRefutation(uint16_t AMove) {
         Send("info refutation " + Text(AMove) + " " + Text(Move));
 }
 
-TSearchInfo TChessSearch::LineInfo(int ADepth, int32_t AScore, int AMultiPV) const {
+TSearchInfo TChessSearch::LineInfo(int ADepth, uint16_t AMove, int32_t AScore, int AMultiPV) const {
     TSearchInfo Info;
     Info.Depth = ADepth;
     Info.SelDepth = fDeepestSelective;
-    Info.Score = AScore;
+    // A root move the tables ranked shows their result, unless the search found a mate.
+    Info.Score = fTablebase.ShownScore(AMove, AScore);
     Info.ShowWDL = fOptions.ShowWDL;
     Info.Material = fRootMaterial;
+    // The tables' result gives exact chances: a cursed win or blessed loss is a draw.
+    if (fTablebase.ShowsRootResult(AMove, AScore))
+        Info.Known = Info.Score > TablebaseCursedScore ? krWin
+            : Info.Score < -TablebaseCursedScore   ? krLoss
+                                                   : krDraw;
     Info.MultiPV = AMultiPV;
     Info.Nodes = TotalNodes();
     Info.Time = fTimeControl.Elapsed();
     Info.NodesPerSecond = NodesPerSecond(Info.Nodes, Info.Time);
     Info.HashFull = fHashTable->GetUtilization();
+    if (fTablebase.TablesSet()) Info.TBHits = int64_t(fPool->SearchTBHits());
     return Info;
 }
 
 void TChessSearch::SendBestLine(int AIndex, int ADepth) {
     const TChessPV& Record = fMoves[size_t(AIndex)];
-    TSearchInfo Info = LineInfo(ADepth, Record.Score(), fOptions.PVCount >= 2 ? 1 : 0);
+    TSearchInfo Info = LineInfo(ADepth, Record.Move(), Record.Score(), fOptions.PVCount >= 2 ? 1 : 0);
     Info.PV = Record.PV();
     Send(FormatInfo(Info));
 }
@@ -844,7 +869,7 @@ void TChessSearch::SendMultiPV() {
         // no line, except the first, which shows the move that would be played.
         const TChessPV& Record = fMoves[k];
         if (Record.PV().empty() && k > 0) continue;
-        TSearchInfo Info = LineInfo(Record.Depth(), Record.Score(), int(k + 1));
+        TSearchInfo Info = LineInfo(Record.Depth(), Record.Move(), Record.Score(), int(k + 1));
         Info.PV = Record.PV().empty() ? Text(Record.Move()) : Record.PV();
         Send(FormatInfo(Info));
     }
@@ -866,7 +891,7 @@ void TChessSearch::SendPV() {
         return;
     }
     const TChessPV& Record = fMoves[0];
-    TSearchInfo Info = LineInfo(Record.Depth(), Record.Score(), 0);
+    TSearchInfo Info = LineInfo(Record.Depth(), Record.Move(), Record.Score(), 0);
     // The last line before "bestmove" always shows the move played, even when the search was
     // stopped before the first root move was done.
     Info.PV = Record.PV().empty() ? Text(Record.Move()) : Record.PV();

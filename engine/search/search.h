@@ -22,6 +22,7 @@
 #include "search/searchjob.h"
 #include "search/searchtypes.h"
 #include "search/timecontrol.h"
+#include "tablebase/syzygy.h"
 
 class THashTable;
 class TChessHistory;
@@ -56,6 +57,8 @@ public:
     [[nodiscard]] uint64_t QNodes() const noexcept {
         return fQNodes.load(std::memory_order_relaxed);
     }
+    // Successful tablebase probes of this thread's running (or last) search.
+    [[nodiscard]] uint64_t TBHits() const noexcept { return fTablebase.Hits(); }
     [[nodiscard]] TSearchState SearchState() const noexcept {
         return TSearchState(fState.load(std::memory_order_relaxed));
     }
@@ -142,9 +145,9 @@ private:
     void SendCurrentLine(int APly);
     void SendCurrMove(uint16_t AMove, int AIndex, int ADepth);
     void ShowRefutation(uint16_t AMove);
-    // An info line's record with the depth, seldepth, score, multi-PV index (0 for none) and
-    // the search's nodes filled in.
-    [[nodiscard]] TSearchInfo LineInfo(int ADepth, int32_t AScore, int AMultiPV) const;
+    // An info line's record of root move AMove: the depth, seldepth, score (as the tablebases
+    // show it), multi-PV index (0 for none) and the search's statistics filled in.
+    [[nodiscard]] TSearchInfo LineInfo(int ADepth, uint16_t AMove, int32_t AScore, int AMultiPV) const;
     // The line of root record AIndex at depth ADepth.
     void SendBestLine(int AIndex, int ADepth);
     // The multi-PV block, one line for each of the best moves.
@@ -185,6 +188,7 @@ private:
     // their own, away from the neighbouring thread's fields.
     alignas(64) std::atomic<uint64_t> fNodes {0};
     std::atomic<uint64_t> fQNodes {0};
+    TTablebaseProbe fTablebase;
     alignas(64) uint8_t fDeepestSelective = 0;
     std::vector<std::unique_ptr<TChessPlyData>> fPlyData;
     std::vector<TChessPV> fMoves;

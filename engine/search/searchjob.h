@@ -6,6 +6,7 @@
 
 #include "chess/board.h"
 #include "search/searchtypes.h"
+#include "tablebase/syzygy.h"
 
 struct TSearchJob {
     TChessBoard Board;
@@ -16,4 +17,6 @@ struct TSearchJob {
     // The last two moves the position command played (0 = none), newest first.
     uint16_t PreviousMove = 0;
     uint16_t PreviousMove2 = 0;
+    // The probe limits and the root ranking of the tablebases, made once for every thread.
+    TTablebaseJob Tablebase;
 };

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "search/history.h"
 #include "search/searchjob.h"
+#include "tablebase/syzygy.h"
 
 TThreadPool::TThreadPool(TOnSendCommand AOnSendCommand)
     : fBoard(std::make_unique<TChessBoard>(true))
@@ -16,6 +17,7 @@ TThreadPool::TThreadPool(TOnSendCommand AOnSendCommand)
     , fOpeningBook(std::make_unique<TPolyglotOpeningBook>()) {
     fCoordinator.SetNodeCounter([this] { return GetNodes(); });
     fOptions.Strength.GameSeed = NewGameSeed();
+    fCoordinator.SetTBHitCounter([this] { return GetTBHits(); });
     SetCount(1);
 }
 
@@ -54,6 +56,12 @@ uint64_t TThreadPool::GetNodes() const {
     uint64_t Nodes = 0;
     for (const auto& Thread : fThreadList) Nodes += Thread->Search().AllNodes();
     return Nodes;
+}
+
+uint64_t TThreadPool::GetTBHits() const {
+    uint64_t Hits = 0;
+    for (const auto& Thread : fThreadList) Hits += Thread->Search().TBHits();
+    return Hits;
 }
 
 void TThreadPool::ClearHistory() {
@@ -129,6 +137,11 @@ void TThreadPool::StartThinking(bool IsPondering) {
     fHashTable->NewSearch();
     TSearchOptions Options = fOptions;
     Options.Chess960 = Chess960Notation();
+    // The root ranking reads the DTZ tables, which only this thread may set up: once, for every
+    // job. A strength limited below the tablebases' level plays without them.
+    const TTablebaseJob Tablebase = InForce.UseTablebases()
+        ? Tablebases().PrepareSearch(*fBoard, fLimits.SearchMoves)
+        : TTablebaseJob {};
     // A limited strength searches with the master alone: more threads would play stronger.
     const int Threads = InForce.Limited() ? 1 : int(fThreadList.size());
     for (int i = Threads - 1; i >= 0; --i) {
@@ -140,6 +153,7 @@ void TThreadPool::StartThinking(bool IsPondering) {
         Job->Ponder = IsPondering;
         Job->PreviousMove = fPreviousMove;
         Job->PreviousMove2 = fPreviousMove2;
+        Job->Tablebase = Tablebase;
         fThreadList[size_t(i)]->Post(Job);
     }
 }

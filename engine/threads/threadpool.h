@@ -49,6 +49,8 @@ public:
     }
     // Nodes of the running (or last) search, summed over all threads.
     [[nodiscard]] uint64_t GetNodes() const;
+    // Tablebase hits of the running (or last) search, summed over all threads.
+    [[nodiscard]] uint64_t GetTBHits() const;
 
     // The search generation: every stop and every new search moves it on.
     [[nodiscard]] uint32_t Generation() const noexcept { return fCoordinator.Generation(); }

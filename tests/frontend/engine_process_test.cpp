@@ -16,6 +16,7 @@
 #include "frontend/uci_test_support.h"
 #include "platform/platform.h"
 #include "search/strength.h"
+#include "tablebase/syzygy.h"
 
 extern char** environ;
 
@@ -113,6 +114,13 @@ TProcessResult RunEngineProcess(const std::vector<std::string>& AArguments,
     return Result;
 }
 
+// The tablebase options, announced only in a build with Fathom.
+std::string TablebaseOptionText() {
+    std::string Text;
+    for (const std::string& Line : TablebaseOptionLines()) Text += Line + "\n";
+    return Text;
+}
+
 const std::string UciReply = "Kestrune, a chess engine written in Vantara\n"
                              "id name Kestrune " KESTRUNE_VERSION "\n"
                              "id author Tavemor\n"
@@ -136,7 +144,7 @@ const std::string UciReply = "Kestrune, a chess engine written in Vantara\n"
     + std::to_string(TStrengthSettings::MaxElo())
     + "\n"
       "option name Skill Level type spin default 20 min 0 max 20\n"
-      "uciok\n";
+    + TablebaseOptionText() + "uciok\n";
 
 } // namespace
 

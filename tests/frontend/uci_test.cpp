@@ -8,6 +8,7 @@
 #include "frontend/uci_test_support.h"
 #include "platform/platform.h"
 #include "search/strength.h"
+#include "tablebase/syzygy.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ TEST(UciLoopTest, AFailingCommandIsReportedAndTheLoopGoesOn) {
 }
 
 TEST(UciLoopTest, UciReplyListsEveryOptionInOrder) {
-    const TLines Expected = {
+    TLines Expected = {
         "id name Kestrune " KESTRUNE_VERSION,
         "id author Tavemor",
         "option name Hash type spin default 256 min 2 max "
@@ -170,8 +171,10 @@ TEST(UciLoopTest, UciReplyListsEveryOptionInOrder) {
         "option name UCI_Elo type spin default 1320 min 1320 max "
             + std::to_string(TStrengthSettings::MaxElo()),
         "option name Skill Level type spin default 20 min 0 max 20",
-        "uciok",
     };
+    // The tablebase options, announced only in a build with Fathom.
+    for (const std::string& Option : TablebaseOptionLines()) Expected.push_back(Option);
+    Expected.push_back("uciok");
     for (const char* Line : {"uci\n", "UCI\r\n", " uCi\n"}) {
         SCOPED_TRACE(Line);
         EXPECT_EQ(RunLoop({Line}).Output, Expected);
