@@ -135,7 +135,7 @@ std::string BooleanText(bool AValue) {
 }
 
 std::string Check(bool ADefault) {
-    return std::string("type check default ") + (ADefault ? "true" : "false");
+    return ADefault ? "type check default true" : "type check default false";
 }
 
 std::string Spin(int32_t ADefault, int32_t AMin, int32_t AMax) {

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <climits>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -65,6 +66,22 @@ constexpr uint64_t MaxMegabytes = uint64_t(1) << 40;
 // Transparent huge pages on x86-64 Linux; a table aligned to them needs far fewer TLB entries.
 constexpr uint64_t HugePageBytes = uint64_t(2) << 20;
 
+// Whether asking for huge pages is free of stalls. Where the kernel compacts memory at the
+// fault of a region that asked for huge pages ("defrag" set to always, madvise or
+// defer+madvise), a first touch of the table can wait for milliseconds, and a search that
+// meets such touches goes hundreds of times slower than usual and answers "stop" late. There
+// the table takes the pages the kernel gives unasked (huge ones too when it hands them out to
+// everybody).
+[[nodiscard]] bool HugePagesWithoutStalls() {
+    static const bool Answer = [] {
+        std::ifstream Policy("/sys/kernel/mm/transparent_hugepage/defrag");
+        std::string Text;
+        std::getline(Policy, Text);
+        return Text.find("[defer]") != std::string::npos || Text.find("[never]") != std::string::npos;
+    }();
+    return Answer;
+}
+
 // Anonymous memory straight from the system: it reads as zero until written, and the kernel
 // supplies (and zeroes) each page only when it is first touched, so a large table costs
 // nothing until the search reaches it. Tables of a huge page or more start on a huge-page
@@ -87,7 +104,7 @@ constexpr uint64_t HugePageBytes = uint64_t(2) << 20;
     const uint64_t Tail = HugePageBytes - Head;
     if (Tail != 0) munmap(Start + Head + ABytes, Tail);
 #ifdef MADV_HUGEPAGE
-    madvise(Start + Head, ABytes, MADV_HUGEPAGE);
+    if (HugePagesWithoutStalls()) madvise(Start + Head, ABytes, MADV_HUGEPAGE);
 #endif
     AMapped = ABytes;
     return Start + Head;
