@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Checks of what gui_check --chessx reads: the lines in ChessX's engine log that ChessX can draw,
-and the rows of text counted in a picture of the pane (pictures drawn with ImageMagick here;
+and the rows of text and engine lines counted in a picture of the pane (pictures drawn with ImageMagick here;
 skipped without it). ChessX itself is not started."""
 import os
 import shutil
@@ -40,24 +40,32 @@ class AnalysisLinesTest(unittest.TestCase):
 @unittest.skipUnless(shutil.which("convert"), "ImageMagick's convert is missing")
 class TextRowsTest(unittest.TestCase):
     def rows(self, *draws):
-        """Rows of text in a white pane with a grey frame and the given dark rectangles."""
+        """(rows of text, rows with a score) in a white pane with a grey frame and the given
+        rectangles (top, bottom, colour): navy as ChessX draws a score, blue as a link."""
         with tempfile.TemporaryDirectory() as folder:
             picture = os.path.join(folder, "pane.png")
             argv = ["convert", "-size", f"{PANE_WIDTH}x{PANE_HEIGHT}", "xc:white",
                     "-fill", "none", "-stroke", "gray40",
                     "-draw", f"rectangle 4,{TEXT_TOP - 3} {PANE_WIDTH - 5},{PANE_HEIGHT - 5}",
-                    "-stroke", "none", "-fill", "black"]
-            for top, bottom in draws:
-                argv += ["-draw", f"rectangle 20,{top} 300,{bottom}"]
+                    "-stroke", "none"]
+            for top, bottom, colour in draws:
+                argv += ["-fill", colour, "-draw", f"rectangle 20,{top} 300,{bottom}"]
             subprocess.run(argv + [picture], check=True)
             return text_rows({"convert": "convert"}, picture, PANE_WIDTH, PANE_HEIGHT)
 
     def test_rows(self):
-        self.assertEqual(self.rows(), 0)  # the frame is not text
-        self.assertEqual(self.rows((70, 80)), 1)
-        self.assertEqual(self.rows((70, 80), (86, 96), (102, 112)), 3)
-        self.assertEqual(self.rows((70, 80), (81, 91)), 1)  # touching rows are one band
-        self.assertEqual(self.rows((10, 30)), 0)  # the controls above the text area
+        cases = [
+            ((), (0, 0)),  # the frame is not text
+            (((70, 80, "black"),), (1, 0)),
+            # Three engine lines, the second wrapped, and the suggested move (a link).
+            (((70, 80, "#000080"), (86, 96, "#000080"), (102, 112, "black"),
+              (118, 128, "#000080"), (134, 144, "#0000ff")), (5, 3)),
+            (((70, 80, "#000080"), (81, 91, "#000080")), (1, 1)),  # touching rows: one band
+            (((10, 30, "#000080"),), (0, 0)),  # the controls above the text area
+        ]
+        for draws, expected in cases:
+            with self.subTest(draws=draws):
+                self.assertEqual(self.rows(*draws), expected)
 
 
 if __name__ == "__main__":

@@ -11,7 +11,7 @@ import re
 import subprocess
 import time
 
-from .common import fail, log, note, read_text
+from .common import fail, log, read_text
 from .screen import screenshot, stop_group, wait_for_window, xdotool
 
 ENGINE_NAME = "Kestrune"
@@ -58,25 +58,31 @@ def engine_log(home):
 
 
 def text_rows(tools, picture, width, height):
-    """Bands of rows with dark pixels (text) in the pane's text area of the picture."""
+    """Rows of text (bands of rows with dark pixels) in the pane's text area of the picture, and
+    how many of them hold a score: ChessX starts each engine line with its score in navy bold
+    (#000080), while the links ("[+]", also before the suggested move) are pure blue and the rest
+    is black. None if unreadable."""
     crop = f"{width - 2 * TEXT_MARGIN}x{height - TEXT_TOP - TEXT_MARGIN}+{TEXT_MARGIN}+{TEXT_TOP}"
-    result = subprocess.run([tools["convert"], picture, "-crop", crop, "+repage", "-colorspace",
-                             "gray", "-depth", "8", "pgm:-"], capture_output=True)
-    if result.returncode != 0:
-        return None
-    header = re.match(rb"P5\s+(\d+)\s+(\d+)\s+(\d+)\s", result.stdout)
-    if not header:
+    result = subprocess.run([tools["convert"], picture, "-crop", crop, "+repage", "-depth", "8",
+                             "ppm:-"], capture_output=True)
+    header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", result.stdout)
+    if result.returncode != 0 or not header:
         return None
     columns, rows = int(header.group(1)), int(header.group(2))
     pixels = result.stdout[header.end():]
-    bands, inside = 0, False
+    bands, scored, inside, band_scored = 0, 0, False, False
     for row in range(rows):
-        line = pixels[row * columns:(row + 1) * columns]
-        dark = sum(1 for value in line if value < 128) >= 2
+        line = pixels[row * columns * 3:(row + 1) * columns * 3]
+        colours = [line[at:at + 3] for at in range(0, len(line), 3)]
+        dark = sum(1 for red, green, blue in colours if red + green + blue < 3 * 128) >= 2
+        navy = sum(1 for red, green, blue in colours
+                   if red < 40 and green < 40 and 96 <= blue <= 160) >= 2
         if dark and not inside:
-            bands += 1
+            bands, band_scored = bands + 1, False
+        if dark and navy and not band_scored:
+            scored, band_scored = scored + 1, True
         inside = dark
-    return bands
+    return bands, scored
 
 
 def analysis_lines(log_text):
@@ -187,8 +193,9 @@ def judge(tools, home, empty, shot, lines):
     if before is None or after is None:
         fail("ChessX: the pane's screenshots could not be read")
         return
-    log(f"chessx: rows of text in the pane: {before} before the engine started, {after} after")
-    if after < lines or after <= before:
-        fail(f"ChessX: the pane shows {after} rows of text for {lines} lines (empty: {before})")
-    elif before:
-        note(f"ChessX: the empty pane already showed {before} rows of text")
+    log(f"chessx: rows of text in the pane: {before[0]} before the engine started, {after[0]} "
+        f"after, {after[1]} of them with a score (an engine line each)")
+    if before[0]:
+        fail(f"ChessX: the empty pane already showed {before[0]} rows of text")
+    if after[1] < lines:
+        fail(f"ChessX: the pane shows {after[1]} engine lines of {lines}")
