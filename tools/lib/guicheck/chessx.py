@@ -4,8 +4,8 @@ with the same pane before the engine started.
 
 Two kinds of evidence, both kept: ChessX's own log of the engine traffic (the engine list's
 "Logging" switch), read for the lines ChessX can use, and the pane's pixels: the rows of text in
-the pane's text area, counted on a screenshot of the pane window against one of the empty pane.
-No text is read from the picture."""
+the pane's text area and those that start with a score, counted on a screenshot of the pane
+window against one of the empty pane. No text is read from the picture, only its colours."""
 import os
 import re
 import subprocess
@@ -106,6 +106,7 @@ def open_pane(tools, env, main):
     pane = wait_for_window(tools, env, f"^{PANE_TITLE}$", 5)
     if pane is None:
         # Shown docked at the main window's top left: a double click on its title floats it.
+        log("chessx: the pane opened docked; floating it")
         xdotool(tools, env, "mousemove", "20", "8", "click", "--repeat", "2", "--delay", "80", "1")
         pane = wait_for_window(tools, env, f"^{PANE_TITLE}$", 5)
     return pane
