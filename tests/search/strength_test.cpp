@@ -19,9 +19,14 @@ std::string WithoutTimes(const std::string& ALine) {
     return std::regex_replace(ALine, Timed, "");
 }
 
+// The lines of a search that do not depend on the clock: the timed figures taken out, and the
+// lines written only once the search has run a while (fail-high lines, current moves, the
+// once-a-second statistics) left out, as a slow build reaches them where a fast one does not.
 TLines WithoutTimes(const TLines& ALines) {
+    static const std::regex Clocked("^info time | lowerbound | currmove | currline ");
     TLines Result;
-    for (const std::string& Line : ALines) Result.push_back(WithoutTimes(Line));
+    for (const std::string& Line : ALines)
+        if (!std::regex_search(Line, Clocked)) Result.push_back(WithoutTimes(Line));
     return Result;
 }
 
