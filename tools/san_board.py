@@ -41,6 +41,10 @@ class TSanBoard:
     def white_to_move(self):
         return self.fWhiteToMove
 
+    def piece_count(self):
+        """Pieces on the board, kings and pawns included."""
+        return sum(1 for piece in self.fSquares if piece)
+
     def material(self):
         """Pawn 1, knight and bishop 3, rook 5, queen 9, both sides added."""
         return sum(VALUES[piece.upper()] for piece in self.fSquares if piece)

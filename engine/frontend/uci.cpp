@@ -762,7 +762,10 @@ void TUCI::DoBench(const TTokens& ATokens) {
 // at once, also while a search runs.
 void TUCI::DoShowBoard(const TTokens&) {
     for (const std::string& Line : BoardLines(fThreadPool->Board(), fMoveNumber)) SendCommand(Line);
-    // With tablebases loaded and few enough pieces, their result for the board goes here.
+    // With tablebases loaded and few enough pieces, their result for the board. The DTZ tables
+    // are read on this thread only, so this is safe during a search too.
+    if (const std::string Verdict = Tablebases().Verdict(fThreadPool->Board()); !Verdict.empty())
+        SendCommand("Tablebase: " + Verdict);
 }
 
 void TUCI::DoEval(const TTokens&) {

@@ -356,6 +356,28 @@ TTablebaseWDL TSyzygyTablebases::ProbeWDL(const TChessBoard& ABoard) const noexc
     return ProbeFathomWDL(FathomPosition(ABoard));
 }
 
+std::string TSyzygyTablebases::Verdict(const TChessBoard& ABoard) const {
+    if (fLargest == 0 || PieceCount(ABoard) > fLargest) return {};
+    if (ABoard.Castling() != 0) return "none (castling rights)";
+    if (PopCount(ABoard.Bitboard(pcWhiteKing) | ABoard.Bitboard(pcBlackKing)) != 2)
+        return "none (not one king a side)";
+#ifdef KESTRUNE_FATHOM
+    const TFathomPosition P = FathomPosition(ABoard);
+    const unsigned Result = tb_probe_root(P.White, P.Black, P.Kings, P.Queens, P.Rooks,
+        P.Bishops, P.Knights, P.Pawns, P.Rule50, P.Castling, P.EnPassant, P.WhiteToMove, nullptr);
+    if (Result == TB_RESULT_FAILED) return "none (no table answers)";
+    // Fathom's codes for a board without moves carry no move and no distance.
+    if (Result == TB_RESULT_CHECKMATE) return "loss (checkmated)";
+    if (Result == TB_RESULT_STALEMATE) return "draw (stalemate)";
+    static constexpr const char* Names[] = {"loss", "blessed loss", "draw", "cursed win", "win"};
+    const unsigned WDL = TB_GET_WDL(Result);
+    if (WDL > TB_WIN) return "none (no table answers)";
+    return std::string(Names[WDL]) + ", DTZ " + std::to_string(TB_GET_DTZ(Result));
+#else
+    return {};
+#endif
+}
+
 bool TSyzygyTablebases::RankRootMoves(const TChessBoard& ABoard, bool AUseDTZ, bool ARule50,
     bool AHasRepeated, std::vector<TTablebaseRootMove>& AMoves) const {
     AMoves.clear();

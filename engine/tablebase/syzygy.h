@@ -113,6 +113,11 @@ public:
     // The WDL value of the position (any fifty-move counter is read as zero); wdlFailed when the
     // tables cannot answer (castling rights, too many pieces, a table missing).
     [[nodiscard]] TTablebaseWDL ProbeWDL(const TChessBoard& ABoard) const noexcept;
+    // The tables' verdict on ABoard for the "d" command, from the side to move's view: "win",
+    // "cursed win", "draw", "blessed loss" or "loss" with the distance to the next capture or
+    // pawn move in plies ("DTZ n"), or why there is none; empty when no table covers that many
+    // pieces. Reads the DTZ tables, so only on the command thread, like the root ranking.
+    [[nodiscard]] std::string Verdict(const TChessBoard& ABoard) const;
     // Ranks the legal moves of ABoard: by DTZ when AUseDTZ (falling back on WDL when the DTZ
     // tables cannot answer), by WDL otherwise. False (and AMoves empty) when the tables cannot
     // rank them all.

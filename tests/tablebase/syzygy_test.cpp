@@ -339,6 +339,40 @@ TEST_F(SyzygyTest, OptionsAreAnnouncedAndSet) {
     std::filesystem::remove_all(Spaced);
 }
 
+// "d" ends with the tables' verdict for the side to move (fathom's WDL and DTZ for the same FEN;
+// fathom calls a mated side's position a win, "d" says what it is) while a table covers the
+// position, and says nothing of tables otherwise.
+TEST_F(SyzygyTest, BoardCommandShowsTheTablesVerdict) {
+    TSession Session;
+    const auto Verdict = [&Session](const std::string& AFEN) {
+        std::string Found = "<none>";
+        for (const std::string& Line : Session.Run("position fen " + AFEN + "\nd"))
+            if (Line.rfind("Tablebase", 0) == 0) Found = Line;
+        return Found;
+    };
+    EXPECT_EQ(Verdict(QueenWin + "0 1"), "<none>") << "no path set";
+    Session.Send("setoption name SyzygyPath value " + TestTables);
+    struct TCase {
+        std::string FEN;
+        std::string Line;
+    };
+    const TCase Cases[] = {
+        {QueenWin + "0 1", "Tablebase: win, DTZ 9"},
+        {"8/8/8/8/8/3k4/8/3KQ3 b - - 0 1", "Tablebase: loss, DTZ 14"},
+        // The counter decides: 90 + 9 still wins, 95 + 9 is past the rule.
+        {QueenWin + "90 80", "Tablebase: win, DTZ 9"},
+        {QueenWin + "95 80", "Tablebase: cursed win, DTZ 9"},
+        // Only the en-passant capture wins.
+        {"8/8/2K5/8/1pP5/8/1k6/8 b - c3 0 1", "Tablebase: win, DTZ 1"},
+        {"8/8/8/8/8/2k5/1R6/7K b - - 0 1", "Tablebase: draw, DTZ 0"},
+        {"3k4/3Q4/3K4/8/8/8/8/8 b - - 0 1", "Tablebase: loss (checkmated)"},
+        {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", "Tablebase: none (castling rights)"},
+        {"8/8/8/8/8/3k4/7r/3KQ3 w - - 0 1", "Tablebase: none (no table answers)"},
+        {"4k3/8/8/8/8/8/PPP5/4K3 w - - 0 1", "<none>"},
+    };
+    for (const TCase& Case : Cases) EXPECT_EQ(Verdict(Case.FEN), Case.Line) << Case.FEN;
+}
+
 TEST_F(SyzygyTest, SearchKeepsTheWinAndShowsIt) {
     TSession Session;
     Session.Send("setoption name SyzygyPath value " + TestTables);
